@@ -1,0 +1,13 @@
+#include "desk/emit.h"
+
+#include "platform/io.h"
+
+namespace desk {
+
+void emit(const Json& object) {
+  if (auto line = json::serialize(object)) io::writeLine(*line);
+}
+
+void reply(std::int64_t id, const char* status) { emit({{"id", id}, {"status", status}}); }
+
+}  // namespace desk

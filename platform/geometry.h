@@ -1,0 +1,50 @@
+// Core Graphics: points and rectangles in the global display space (origin at the top-left of the
+// main display, y growing downward), with the system's rectangle rules.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace geometry {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+struct Rect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// The rectangle with non-negative width and height covering the same area.
+inline Rect standardized(const Rect& r) {
+  Rect s = r;
+  if (s.width < 0) {
+    s.x += s.width;
+    s.width = -s.width;
+  }
+  if (s.height < 0) {
+    s.y += s.height;
+    s.height = -s.height;
+  }
+  return s;
+}
+
+// Width and height as the system reports them: the magnitude of the stored values.
+inline double width(const Rect& r) { return std::fabs(r.width); }
+inline double height(const Rect& r) { return std::fabs(r.height); }
+
+inline double minX(const Rect& r) { return standardized(r).x; }
+inline double minY(const Rect& r) { return standardized(r).y; }
+inline double maxX(const Rect& r) { return minX(r) + width(r); }
+inline double maxY(const Rect& r) { return minY(r) + height(r); }
+
+// True when the point lies inside; the maximum edges are outside, as the system counts them.
+inline bool contains(const Rect& r, const Point& p) {
+  return p.x >= minX(r) && p.x < maxX(r) && p.y >= minY(r) && p.y < maxY(r);
+}
+
+}  // namespace geometry

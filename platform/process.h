@@ -1,0 +1,22 @@
+// Foundation and the C library: values of this process and of the system it runs on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace process {
+
+// The parent process's id (the host app).
+std::int32_t parentPid();
+
+// Flushes standard output and ends the process with `status`, from any thread.
+[[noreturn]] void exitProcess(int status);
+
+// True when the operating system's version is at least major.minor.patch.
+bool osVersionAtLeast(int major, int minor, int patch);
+
+// The user's home folder, or nothing when it cannot be told.
+std::optional<std::string> homeFolder();
+
+}  // namespace process

@@ -1,0 +1,38 @@
+#include "platform/process.h"
+#include "platform/sim/world.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace process {
+
+std::int32_t parentPid() {
+  auto guard = sim::lock();
+  if (const Json* p = sim::member(sim::world(), "parentPid"); p && p->is_number_integer())
+    return p->get<std::int32_t>();
+  return static_cast<std::int32_t>(::getppid());
+}
+
+bool osVersionAtLeast(int major, int minor, int patch) {
+  auto guard = sim::lock();
+  const Json* v = sim::member(sim::world(), "osVersion");
+  // An unknown version is too old for anything that asks.
+  if (!v || !v->is_string()) return false;
+  int have[3] = {0, 0, 0};
+  if (std::sscanf(v->get<std::string>().c_str(), "%d.%d.%d", &have[0], &have[1], &have[2]) < 1) return false;
+  const int want[3] = {major, minor, patch};
+  for (int i = 0; i < 3; ++i) {
+    if (have[i] != want[i]) return have[i] > want[i];
+  }
+  return true;
+}
+
+std::optional<std::string> homeFolder() {
+  auto guard = sim::lock();
+  if (const Json* h = sim::member(sim::world(), "home"); h && h->is_string()) return h->get<std::string>();
+  if (const char* env = std::getenv("HOME"); env && *env) return std::string(env);
+  return std::nullopt;
+}
+
+}  // namespace process

@@ -1,0 +1,132 @@
+#include "platform/sim/world.h"
+
+#include "platform/dates.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace sim {
+namespace detail {
+void resetDispatch(double start);
+}
+
+namespace {
+
+constexpr double defaultClock = 1767225600;  // 2026-01-01T00:00:00Z
+
+struct State {
+  std::recursive_mutex mutex;
+  bool loaded = false;
+  Json world = Json::object();
+  std::optional<std::string> path;
+  std::mutex countsMutex;
+  std::map<std::string, std::uint64_t, std::less<>> counts;
+};
+
+// Never destroyed: simulated operations may run on other threads while the process exits.
+State& state() {
+  static State* s = new State;
+  return *s;
+}
+
+double startClock(const Json& world) {
+  if (const Json* c = member(world, "clock")) {
+    if (c->is_number()) return c->get<double>();
+    if (c->is_string()) {
+      if (auto t = dates::parseIso8601(c->get<std::string>())) return *t;
+    }
+  }
+  return defaultClock;
+}
+
+void loadFromEnvironment(State& s) {
+  s.loaded = true;
+  const char* path = std::getenv(worldVariable);
+  if (path == nullptr || *path == '\0') return;
+  s.path = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::stringstream buf;
+  buf << in.rdbuf();
+  auto parsed = json::parse(buf.str());
+  // A world that cannot be read is the empty world: everything fails closed.
+  if (parsed && parsed->is_object()) s.world = std::move(*parsed);
+  detail::resetDispatch(startClock(s.world));
+}
+
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> lock() {
+  State& s = state();
+  std::unique_lock<std::recursive_mutex> guard(s.mutex);
+  if (!s.loaded) loadFromEnvironment(s);
+  return guard;
+}
+
+Json& world() { return state().world; }
+
+void reset(Json w, std::optional<std::string> path) {
+  State& s = state();
+  {
+    std::lock_guard<std::recursive_mutex> guard(s.mutex);
+    s.loaded = true;
+    s.world = w.is_object() ? std::move(w) : Json::object();
+    s.path = std::move(path);
+  }
+  resetCounts();
+  detail::resetDispatch(startClock(s.world));
+}
+
+void save() {
+  State& s = state();
+  if (!s.path) return;
+  const std::string tmp = *s.path + ".tmp." + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out << s.world.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    if (!out) return;
+  }
+  std::rename(tmp.c_str(), s.path->c_str());
+}
+
+void record(Json entry) {
+  auto guard = lock();
+  Json& r = world()["record"];
+  if (!r.is_array()) r = Json::array();
+  r.push_back(std::move(entry));
+  save();
+}
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+void count(std::string_view key) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.countsMutex);
+  auto it = s.counts.find(key);
+  if (it == s.counts.end()) it = s.counts.emplace(std::string(key), 0).first;
+  ++it->second;
+}
+
+std::uint64_t counted(std::string_view key) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.countsMutex);
+  auto it = s.counts.find(key);
+  return it == s.counts.end() ? 0 : it->second;
+}
+
+void resetCounts() {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.countsMutex);
+  s.counts.clear();
+}
+
+}  // namespace sim

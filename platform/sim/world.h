@@ -1,0 +1,69 @@
+// The simulated Mac's world: one process-wide JSON document that every simulated operation reads
+// and that the changes the real system would keep are written back to.
+//
+// The world comes from the file named by the environment variable SIM_WORLD, read on first use.
+// Without one the world is empty and everything fails closed. When the world came from a file,
+// every kept change is saved back to that file (written whole, then renamed into place), so a
+// later request or a later process sees it.
+//
+// Each area of the simulation owns its own top-level keys (see docs/world-format.md) and reads
+// them under `lock()`.
+#pragma once
+
+#include "platform/json.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+inline constexpr const char* worldVariable = "SIM_WORLD";
+
+// Guards the world; held while reading or changing it. Recursive, so simulated operations may
+// call one another.
+std::unique_lock<std::recursive_mutex> lock();
+
+// The world document. Call with `lock()` held.
+Json& world();
+
+// Replaces the world (unit tests: a fresh world per test). With a path, kept changes are saved
+// there; without one they stay in memory. Resets the clock, the call counts and the main queue.
+void reset(Json world, std::optional<std::string> path = std::nullopt);
+
+// Saves the world to its file, if it has one. Call with `lock()` held, after a kept change.
+void save();
+
+// Appends an entry to the world's "record" (what the helper did) and saves.
+void record(Json entry);
+
+// A member of an object, or nothing when the value is not an object or lacks the key.
+const Json* member(const Json& object, std::string_view key);
+
+// Platform calls counted per operation, so tests and benchmarks can see how many requests an
+// operation really made. The key is free text, by convention "<area>.<call>[:<target>]".
+void count(std::string_view key);
+std::uint64_t counted(std::string_view key);
+void resetCounts();
+
+// The virtual clock, seconds since 1970. Starts at the world's "clock" (a number or an ISO 8601
+// text), else at 2026-01-01T00:00:00Z.
+double clockNow();
+// Moves the clock forward (never back) and runs what falls due on the simulated background.
+void clockAdvanceTo(double t);
+
+}  // namespace sim
+
+#include <functional>
+
+namespace sim {
+
+// Runs `work` on a thread of its own once the virtual clock reaches `at` (an answer that arrives
+// from elsewhere: a permission prompt the user answers, a recognition result). The clock moves
+// when a wait of dispatch.h has nothing else to do first; the thread is joined before the clock
+// moves on, so answers arrive in a deterministic order.
+void scheduleBackground(double at, std::function<void()> work);
+
+}  // namespace sim
