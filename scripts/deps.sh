@@ -11,6 +11,7 @@ packages=(
   libsimdjson-dev                    # fast JSON parsing of request lines
   libicu-dev                         # Unicode text rules, time zones, calendars
   libsqlite3-dev                     # the Messages store
+  jq                                 # the demo prints what the helpers recorded in the world
 )
 
 missing=()
