@@ -23,9 +23,12 @@ struct Dispatch {
   std::multimap<double, dispatch::Work> timers;
   std::multimap<double, std::function<void()>> background;
   // The world's "clockPauses", as clock times, earliest first: the clock never moves past one
-  // until work from outside the simulation (a thread reading real input) reaches the main queue
-  // while the clock stands at it. Without pauses every wait moves the clock as before.
+  // until work from outside the simulation (a thread reading real input) reaches the main queue.
+  // Such work is taken to arrive at the pause: when it comes earlier it is held (one piece per
+  // pause, in order) until the clock stands there, so a test's lines land at known clock times.
+  // Without pauses every wait moves the clock as before.
   std::vector<double> pauses;
+  std::deque<dispatch::Work> held;
 };
 
 // Static initialisation runs on the main thread.
@@ -59,10 +62,20 @@ std::optional<double> permittedTarget(Dispatch& s, double next) {
   return std::nullopt;
 }
 
-// Work from outside the simulation releases the pauses the clock has reached.
-void releasePauses(Dispatch& s) {
-  if (std::this_thread::get_id() == mainThread || onBackground) return;
-  while (!s.pauses.empty() && s.pauses.front() <= s.now) s.pauses.erase(s.pauses.begin());
+bool fromOutside() { return std::this_thread::get_id() != mainThread && !onBackground; }
+
+// Hands held outside work to the main queue once the clock has reached its pause; each piece
+// releases one pause. Work beyond the last pause follows with it.
+void releaseHeld(Dispatch& s) {
+  while (!s.held.empty() && !s.pauses.empty() && s.pauses.front() <= s.now) {
+    s.ready.push_back(std::move(s.held.front()));
+    s.held.pop_front();
+    s.pauses.erase(s.pauses.begin());
+  }
+  if (s.pauses.empty()) {
+    for (auto& w : s.held) s.ready.push_back(std::move(w));
+    s.held.clear();
+  }
 }
 
 // Runs the main-queue work due now: what was queued before the call, and timers now due.
@@ -100,6 +113,7 @@ void resetDispatch(double start) {
   s.timers.clear();
   s.background.clear();
   s.pauses = std::move(pauses);
+  s.held.clear();
   s.cv.notify_all();
 }
 }  // namespace detail
@@ -127,6 +141,7 @@ void clockAdvanceTo(double t) {
     g.lock();
   }
   if (t > s.now) s.now = t;
+  releaseHeld(s);
   s.cv.notify_all();
 }
 
@@ -150,8 +165,12 @@ void mainAsync(Work work) {
   sim::lock();
   auto& s = d();
   std::lock_guard<std::mutex> g(s.m);
-  s.ready.push_back(std::move(work));
-  releasePauses(s);
+  if (!s.pauses.empty() && sim::fromOutside()) {
+    s.held.push_back(std::move(work));
+    sim::releaseHeld(s);
+  } else {
+    s.ready.push_back(std::move(work));
+  }
   s.cv.notify_all();
 }
 
