@@ -15,6 +15,8 @@ constexpr int statusCount = 4;
 constexpr int refused = static_cast<int>(Authorization::denied);
 // AVAudioFormat refuses channel counts beyond this.
 constexpr std::uint32_t maxChannels = 64;
+// The most buffers one engine start delivers, whatever the world asks for.
+constexpr std::int64_t maxBuffers = 100000;
 
 const Json& audioSection() { return sim::voice::section("audio"); }
 
@@ -153,7 +155,7 @@ bool Engine::start() {
   sim::record({{"event", "audio.start"}, {"started", true}});
   std::int64_t buffers = 0;
   if (const Json* b = sim::member(audioSection(), "buffers"))
-    if (auto n = json::integral(*b); n && *n > 0) buffers = *n;
+    if (auto n = json::integral(*b); n && *n > 0) buffers = std::min(*n, maxBuffers);
   if (buffers > 0) {
     // The microphone delivers its buffers on the engine's own thread.
     auto impl = impl_;

@@ -174,7 +174,12 @@ TEST(VoiceLive, MemoryStaysBoundedWhenTheHostSendsFarTooMuch) {
   writer.join();
   EXPECT_EQ(exit.status, 1);
   EXPECT_EQ(child.rest(), "");
-  EXPECT_LT(exit.maxRssKb, 32 * 1024);
+  // Reading it all would take a quarter of a gigabyte; the sanitizers' shadow memory adds its own.
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(exit.maxRssKb, 64 * 1024);
+#else
+  EXPECT_LT(exit.maxRssKb, 16 * 1024);
+#endif
 }
 
 }  // namespace
