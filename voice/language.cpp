@@ -2,7 +2,6 @@
 
 #include "platform/locale.h"
 
-#include <algorithm>
 
 namespace voice {
 
@@ -41,12 +40,19 @@ std::optional<speech::Locale> chooseLocale(std::string_view requested, const std
     if (tag(l) == wanted) return l;
   for (const auto& l : supported)
     if (tag(l) == currentTag && languageOf(l.identifier) == language) return l;
-  std::vector<const speech::Locale*> byTag;
-  for (const auto& l : supported) byTag.push_back(&l);
-  std::stable_sort(byTag.begin(), byTag.end(), [](auto* a, auto* b) { return tag(*a) < tag(*b); });
-  for (const auto* l : byTag)
-    if (languageOf(l->identifier) == language) return *l;
-  return std::nullopt;
+  // The first of that language by tag: the smallest tag among them, the earlier one on a tie.
+  const speech::Locale* first = nullptr;
+  std::string firstTag;
+  for (const auto& l : supported) {
+    if (languageOf(l.identifier) != language) continue;
+    std::string t = tag(l);
+    if (first == nullptr || t < firstTag) {
+      first = &l;
+      firstTag = std::move(t);
+    }
+  }
+  if (first == nullptr) return std::nullopt;
+  return *first;
 }
 
 std::optional<speech::Recognizer> recognizer(std::string_view requested) {
