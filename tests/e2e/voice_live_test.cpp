@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -160,10 +162,26 @@ TEST(VoiceLive, LanguageIsTakenAsGivenAndMatchedByTheTranscriber) {
   }
 }
 
+// This process's resident memory now, in kB.
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
 TEST(VoiceLive, MemoryStaysBoundedWhenTheHostSendsFarTooMuch) {
-  // 256 MB offered in pieces: the helper stops reading one byte past the limit and exits. The
-  // test itself stays small, since the child's peak counts the memory it was forked with.
+  // 256 MB offered in pieces: the helper stops reading one byte past the limit and exits. A
+  // forked child's peak starts at the memory it was forked with, so the bound sits on top of the
+  // test's own; reading everything would take a quarter of a gigabyte.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long ownKb = 64 * 1024;  // the sanitizers' shadow memory adds its own
+#else
+  constexpr long ownKb = 16 * 1024;
+#endif
   e2e::TempDir dir;
+  const long forkedWithKb = residentKb();
   e2e::Child child(VOICE_HELPER, {"--live", "en_US"}, {{"SIM_WORLD", e2e::writeWorld(dir, liveWorld())}});
   std::thread writer([&] {
     const std::string piece = clip(64 * 1024);
@@ -174,12 +192,7 @@ TEST(VoiceLive, MemoryStaysBoundedWhenTheHostSendsFarTooMuch) {
   writer.join();
   EXPECT_EQ(exit.status, 1);
   EXPECT_EQ(child.rest(), "");
-  // Reading it all would take a quarter of a gigabyte; the sanitizers' shadow memory adds its own.
-#if defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(exit.maxRssKb, 64 * 1024);
-#else
-  EXPECT_LT(exit.maxRssKb, 16 * 1024);
-#endif
+  EXPECT_LT(exit.maxRssKb, std::max(forkedWithKb, ownKb) + ownKb);
 }
 
 }  // namespace
