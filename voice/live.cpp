@@ -33,6 +33,18 @@ std::optional<std::size_t> readInto(int fd, char* buffer, std::size_t size) {
 
 }  // namespace
 
+std::string oneLine(std::string_view transcript) {
+  // The host reads the transcript as one line: a line break inside it would cut it short there.
+  std::string out;
+  out.reserve(transcript.size());
+  for (std::size_t i = 0; i < transcript.size(); ++i) {
+    const char c = transcript[i];
+    if (c == '\r' && i + 1 < transcript.size() && transcript[i + 1] == '\n') continue;
+    out.push_back(c == '\n' || c == '\r' ? ' ' : c);
+  }
+  return out;
+}
+
 std::optional<std::string> readClip(int fd) {
   std::string clip(maxClipBytes, '\0');
   auto have = readInto(fd, clip.data(), clip.size());
@@ -93,7 +105,7 @@ std::optional<std::string> transcribeLive(std::string_view language, int fd) {
   }
   finalizer.join();
   if (failed || finalizeFailure) return std::nullopt;
-  return std::string(text::trim(transcript));
+  return oneLine(text::trim(transcript));
 }
 
 }  // namespace voice

@@ -111,6 +111,15 @@ TEST(VoiceLive, TrimsOnlyTheEndsOfTheWholeTranscript) {
   EXPECT_EQ(o.run.out, "one  two\n");
 }
 
+TEST(VoiceLive, ALineBreakInsideTheTranscriptDoesNotCutTheLineShort) {
+  Json w = liveWorld();
+  w["transcriber"]["results"] = Json::array({{{"text", "first line\n"}, {"final", true}},
+                                             {{"text", "second line\r\n"}, {"final", true}}});
+  auto o = live(w, "en_US", clip(2));
+  EXPECT_EQ(o.run.exit.status, 0);
+  EXPECT_EQ(o.run.out, "first line second line\n");
+}
+
 TEST(VoiceLive, ConditionsThatPreventATranscriptExitOneWithoutOutput) {
   struct Case {
     const char* name;

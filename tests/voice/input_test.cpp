@@ -92,3 +92,18 @@ TEST(ReadClip, TakesUpToTheLimitAndReadsNoMoreThanOneByteBeyond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TranscriptLine, LineBreaksInsideBecomeSpacesAndNothingElseChanges) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"", ""}, {"plain", "plain"}, {"a\nb", "a b"}, {"a\r\nb", "a b"}, {"a\rb", "a b"}, {"a\n\nb", "a  b"},
+      {"a\u2028b\u0085c", "a\u2028b\u0085c"}, {"tab\tkept", "tab\tkept"}, {"\r", " "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(voice::oneLine(c.in), c.out) << c.in;
+}
+
+}  // namespace
