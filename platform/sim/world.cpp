@@ -23,7 +23,6 @@ struct State {
   bool loaded = false;
   Json world = Json::object();
   std::optional<std::string> path;
-  std::uint64_t generation = 0;
   std::mutex countsMutex;
   std::map<std::string, std::uint64_t, std::less<>> counts;
 };
@@ -46,7 +45,6 @@ double startClock(const Json& world) {
 
 void loadFromEnvironment(State& s) {
   s.loaded = true;
-  ++s.generation;
   const char* path = std::getenv(worldVariable);
   if (path == nullptr || *path == '\0') return;
   s.path = path;
@@ -78,17 +76,9 @@ void reset(Json w, std::optional<std::string> path) {
     s.loaded = true;
     s.world = w.is_object() ? std::move(w) : Json::object();
     s.path = std::move(path);
-    ++s.generation;
   }
   resetCounts();
   detail::resetDispatch(startClock(s.world));
-}
-
-std::uint64_t generation() { return state().generation; }
-
-void touch() {
-  auto guard = lock();
-  ++state().generation;
 }
 
 void save() {

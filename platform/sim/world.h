@@ -33,12 +33,6 @@ Json& world();
 // there; without one they stay in memory. Resets the clock, the call counts and the main queue.
 void reset(Json world, std::optional<std::string> path = std::nullopt);
 
-// Changes whenever the world is loaded or replaced, so an area that caches a typed form of its
-// keys knows when to build it again. Call with `lock()` held.
-std::uint64_t generation();
-// Marks the world as changed by hand (a test that edits `world()` in place).
-void touch();
-
 // Saves the world to its file, if it has one. Call with `lock()` held, after a kept change.
 void save();
 
