@@ -596,4 +596,14 @@ std::vector<std::string> tracedRequests() {
   return c.trace;
 }
 
+std::optional<::ax::Element> element(std::int32_t pid, std::string_view id) {
+  auto guard = sim::lock();
+  Cache& c = current();
+  auto t = c.trees.find(pid);
+  if (t == c.trees.end()) return std::nullopt;
+  auto n = t->second.ids.find(std::string(id));
+  if (n == t->second.ids.end()) return std::nullopt;
+  return handle(pid, n->second, c, defaultMessagingTimeout);
+}
+
 }  // namespace sim::ax

@@ -2,7 +2,12 @@
 // requests the helper made of other applications.
 #pragma once
 
+#include "platform/accessibility.h"
+
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim::ax {
@@ -15,5 +20,10 @@ void traceRequests();
 
 // The requests recorded since traceRequests, in the order they were made.
 std::vector<std::string> tracedRequests();
+
+// A handle to the element with this "id" in the application's tree of the current world, as the
+// application would hand it out (the system's default messaging time-out); nothing when there is
+// none. For tests that start from one element.
+std::optional<::ax::Element> element(std::int32_t pid, std::string_view id);
 
 }  // namespace sim::ax
