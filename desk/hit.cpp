@@ -61,7 +61,7 @@ void hit(std::int64_t id, double x, double y) {
     return;
   }
   const geometry::Point point{x, y};
-  auto top = topWindowAt(point);
+  auto top = topWindow(point);
   if (!top) {
     reply(id, status::none);
     return;

@@ -101,7 +101,7 @@ OverlayCheck overlayCovers(std::int32_t pid, const geometry::Point& point) {
   return {*role != ax::roleApplication, 0};
 }
 
-std::optional<TopWindow> topWindowAt(const geometry::Point& point) {
+std::optional<TopWindow> topWindow(const geometry::Point& point) {
   auto list = windowserver::copyWindowInfo(windowListOptions, windowserver::nullWindow);
   if (!list || !list->is_array()) return std::nullopt;
   for (const Json& entry : *list) {

@@ -37,7 +37,7 @@ OverlayCheck overlayCovers(std::int32_t pid, const geometry::Point& point);
 // The window at the point, from the window list front to back: invisible windows and the host
 // app's pop-up-menu-level windows are passed over, and so are overlays of other applications
 // that do not cover the point. Nothing when no window qualifies or the list cannot be read.
-std::optional<TopWindow> topWindowAt(const geometry::Point& point);
+std::optional<TopWindow> topWindow(const geometry::Point& at);
 
 // True when the application shows a protected element inside the rectangle, or when that cannot
 // be established (a failed read, more than maxGuard elements).

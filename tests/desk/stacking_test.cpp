@@ -96,7 +96,7 @@ TEST_F(Stacking, TopWindowSkipsWhatTheUserCannotSee) {
   };
   for (auto& c : cases) {
     use(c.list, c.apps);
-    auto top = desk::topWindowAt(p);
+    auto top = desk::topWindow(p);
     ASSERT_EQ(top.has_value(), c.number.has_value()) << c.name;
     if (!top) continue;
     EXPECT_EQ(top->number, static_cast<std::uint32_t>(*c.number)) << c.name;
@@ -107,7 +107,7 @@ TEST_F(Stacking, TopWindowSkipsWhatTheUserCannotSee) {
 TEST_F(Stacking, AListThatIsNotAListOfDictionariesGivesNothing) {
   for (Json list : {Json(nullptr), Json("windows"), Json::array({normal, 3}), Json{{"a", normal}}}) {
     use(list);
-    EXPECT_FALSE(desk::topWindowAt({100, 100})) << list.dump();
+    EXPECT_FALSE(desk::topWindow({100, 100})) << list.dump();
   }
 }
 
@@ -115,12 +115,12 @@ TEST_F(Stacking, LevelsComeFromTheSystem) {
   // With the floating level raised, layer 25 is an ordinary window; with the pop-up level moved,
   // the host's layer-101 window is no longer passed over.
   use({entry(500, 1, {0, 0, 200, 200}, 25), normal}, Json::array(), {{"windowLevels", {{"floating", 30}}}});
-  auto top = desk::topWindowAt({100, 100});
+  auto top = desk::topWindow({100, 100});
   ASSERT_TRUE(top);
   EXPECT_FALSE(top->over);
   EXPECT_EQ(sim::counted("ax.elementAtPosition:500"), 0u);
   use({entry(host, 1, {0, 0, 200, 200}, 101), normal}, Json::array(), {{"windowLevels", {{"popUpMenu", 102}}}});
-  EXPECT_EQ(desk::topWindowAt({100, 100})->number, 1u);
+  EXPECT_EQ(desk::topWindow({100, 100})->number, 1u);
 }
 
 TEST_F(Stacking, AnOverlayApplicationIsAskedOncePerCall) {
@@ -128,13 +128,13 @@ TEST_F(Stacking, AnOverlayApplicationIsAskedOncePerCall) {
   use({entry(500, 1, {0, 0, 200, 200}, 25), entry(500, 2, {0, 0, 300, 300}, 24), entry(501, 3, {0, 0, 300, 300}, 25),
        normal},
       apps);
-  auto top = desk::topWindowAt({100, 100});
+  auto top = desk::topWindow({100, 100});
   ASSERT_TRUE(top);
   // Application 501 has no tree: its lookup fails, so its overlay covers.
   EXPECT_EQ(top->number, 3u);
   EXPECT_EQ(sim::counted("ax.elementAtPosition:500"), 1u);
   EXPECT_EQ(sim::counted("ax.request:500"), 3u);  // the lookup and the found element's frame
-  desk::topWindowAt({100, 100});
+  desk::topWindow({100, 100});
   EXPECT_EQ(sim::counted("ax.elementAtPosition:500"), 2u);
 }
 
@@ -150,7 +150,7 @@ TEST_F(Stacking, AnOverlayThatDoesNotAnswerInTimeCoversOnTheVirtualClock) {
   for (auto& c : cases) {
     use({entry(500, 1, {0, 0, 200, 200}, 25), normal}, {overlayApp(500, {{"code", -25212}, {"delay", c.delay}})});
     const double start = sim::clockNow();
-    auto top = desk::topWindowAt({100, 100});
+    auto top = desk::topWindow({100, 100});
     ASSERT_TRUE(top);
     EXPECT_EQ(top->over, c.over) << c.delay;
     EXPECT_DOUBLE_EQ(sim::clockNow() - start, std::min(c.delay, 0.25)) << c.delay;
