@@ -192,6 +192,12 @@ TEST_F(Stacking, GuardedFailsClosed) {
       {"1999 elements inside", {{"windows", {wideWindow(1999, true)}}}, false},
       {"2000 elements inside", {{"windows", {wideWindow(2000, true)}}}, true},
       {"many elements outside", {{"windows", {wideWindow(5000, false)}}}, false},
+      {"2000 frameless elements", {{"windows", {[] {
+         Json w = wideWindow(2000, true);
+         w.erase("frame");
+         for (Json& c : w["children"]) c.erase("frame");
+         return w;
+       }()}}}, true},
   };
   for (auto& c : cases) {
     Json app = c.app;
