@@ -3,16 +3,7 @@
 // in total, spent inside the simulation (the same requests replayed straight to the platform
 // layer), and the helper's own share (the difference), which must stay far below a real
 // accessibility round trip.
-#include "desk/inspection.h"
-#include "desk/state.h"
-#include "platform/accessibility.h"
-#include "platform/io.h"
-#include "platform/sim/accessibility.h"
-#include "platform/sim/world.h"
-#include "platform/window_server.h"
-
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +12,14 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "desk/inspection.h"
+#include "desk/state.h"
+#include "platform/accessibility.h"
+#include "platform/io.h"
+#include "platform/sim/accessibility.h"
+#include "platform/sim/world.h"
+#include "platform/window_server.h"
 
 namespace {
 
@@ -56,7 +55,8 @@ Json deepWindow() {
     if (!inner.is_null()) n["children"] = Json::array({inner});
     inner = std::move(n);
   }
-  return {{"id", "w"}, {"AXRole", "AXWindow"}, {"AXTitle", "Deep"}, {"frame", {0, 0, 1000, 800}}, {"children", {inner}}};
+  return {
+      {"id", "w"}, {"AXRole", "AXWindow"}, {"AXTitle", "Deep"}, {"frame", {0, 0, 1000, 800}}, {"children", {inner}}};
 }
 
 // A window and 1999 elements inside the rectangle, in groups of 20 leaves: the scan visits all
@@ -151,12 +151,18 @@ void measure(benchmark::State& state, Json w, const std::function<void()>& op, f
 }
 
 void BM_HitDeepPath(benchmark::State& state) {
-  measure(state, world(deepWindow()), [] { desk::hit(1, 500, 400); }, 500, 400);
+  measure(
+      state, world(deepWindow()), [] { desk::hit(1, 500, 400); }, 500, 400);
 }
 BENCHMARK(BM_HitDeepPath)->Unit(benchmark::kMicrosecond);
 
 void BM_WindowsGuarded2000(benchmark::State& state) {
-  measure(state, world(wideWindow()), [] { desk::windows(1, {0, 0, 500, 500}); }, 0, 0);
+  measure(
+      state, world(wideWindow()),
+      [] {
+        desk::windows(1, {0, 0, 500, 500});
+      },
+      0, 0);
 }
 BENCHMARK(BM_WindowsGuarded2000)->Unit(benchmark::kMicrosecond);
 

@@ -1,15 +1,14 @@
 // World files as a test author might write them: any accessibility trees, element lookups and
 // window lists. Reading them and answering hit and windows over them must never crash or hang.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
 #include "desk/inspection.h"
 #include "desk/state.h"
 #include "platform/json.h"
 #include "platform/sim/world.h"
-
-#include <cstdio>
-
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::freopen("/dev/null", "w", stdout);

@@ -1,6 +1,7 @@
 // The element readers: clipping, the protected-element rule, frames, element lists and the
 // element description, each read made once and in order.
 #include "desk/element.h"
+
 #include "desk/element_description.h"
 #include "platform/sim/accessibility.h"
 #include "platform/text.h"
@@ -52,16 +53,19 @@ TEST(Bounded, ClipsAtMaxTextUnitsAndRepairsACutPair) {
       {"one unit over", std::string(4001, 'a'), std::string(4000, 'a')},
       {"pair ending at the limit", std::string(3998, 'a') + emoji, std::string(3998, 'a') + emoji},
       {"pair cut at the limit", std::string(3999, 'a') + emoji + "b", std::string(3999, 'a') + replacement},
-      {"multi-byte units", std::string(5000 / 2, 'x') + [] {
-         std::string s;
-         for (int i = 0; i < 2000; ++i) s += "\xC3\xA9";  // é, one unit, two bytes
-         return s;
-       }(),
-       std::string(2500, 'x') + [] {
-         std::string s;
-         for (int i = 0; i < 1500; ++i) s += "\xC3\xA9";
-         return s;
-       }()},
+      {"multi-byte units",
+       std::string(5000 / 2, 'x') +
+           [] {
+             std::string s;
+             for (int i = 0; i < 2000; ++i) s += "\xC3\xA9";  // é, one unit, two bytes
+             return s;
+           }(),
+       std::string(2500, 'x') +
+           [] {
+             std::string s;
+             for (int i = 0; i < 1500; ++i) s += "\xC3\xA9";
+             return s;
+           }()},
   };
   for (const auto& c : cases) {
     auto got = desk::bounded(c.in);
@@ -85,19 +89,31 @@ TEST_F(Elements, ProtectedByRoleAndSubroleFailingClosed) {
       {"role not text", {{"AXRole", 3}}, true, reads({"AXRole"})},
       {"role read fails", {{"AXRole", {{"code", -25204}}}}, true, reads({"AXRole"})},
       {"role has no value", {{"AXRole", {{"code", -25212}}}}, true, reads({"AXRole"})},
-      {"secure subrole", {{"AXRole", "AXTextField"}, {"AXSubrole", "AXSecureTextField"}}, true,
+      {"secure subrole",
+       {{"AXRole", "AXTextField"}, {"AXSubrole", "AXSecureTextField"}},
+       true,
        reads({"AXRole", "AXSubrole"})},
       {"secure role", {{"AXRole", "AXSecureTextField"}}, true, reads({"AXRole", "AXSubrole"})},
-      {"subrole cannot complete", {{"AXRole", "AXButton"}, {"AXSubrole", {{"code", -25204}}}}, true,
+      {"subrole cannot complete",
+       {{"AXRole", "AXButton"}, {"AXSubrole", {{"code", -25204}}}},
+       true,
        reads({"AXRole", "AXSubrole"})},
-      {"subrole not implemented", {{"AXRole", "AXButton"}, {"AXSubrole", {{"code", -25208}}}}, true,
+      {"subrole not implemented",
+       {{"AXRole", "AXButton"}, {"AXSubrole", {{"code", -25208}}}},
+       true,
        reads({"AXRole", "AXSubrole"})},
-      {"subrole no value", {{"AXRole", "AXButton"}, {"AXSubrole", {{"code", -25212}}}}, false,
+      {"subrole no value",
+       {{"AXRole", "AXButton"}, {"AXSubrole", {{"code", -25212}}}},
+       false,
        reads({"AXRole", "AXSubrole"})},
       {"subrole not text", {{"AXRole", "AXButton"}, {"AXSubrole", 5}}, false, reads({"AXRole", "AXSubrole"})},
-      {"subrole not text, secure role", {{"AXRole", "AXSecureTextField"}, {"AXSubrole", 5}}, true,
+      {"subrole not text, secure role",
+       {{"AXRole", "AXSecureTextField"}, {"AXSubrole", 5}},
+       true,
        reads({"AXRole", "AXSubrole"})},
-      {"other subrole", {{"AXRole", "AXButton"}, {"AXSubrole", "AXCloseButton"}}, false,
+      {"other subrole",
+       {{"AXRole", "AXButton"}, {"AXSubrole", "AXCloseButton"}},
+       false,
        reads({"AXRole", "AXSubrole"})},
       {"gone", {{"AXRole", "AXButton"}, {"gone", true}}, true, reads({"AXRole"})},
   };
@@ -117,29 +133,45 @@ TEST_F(Elements, DescribeReadsEachAttributeOnceInOrder) {
     std::vector<std::string> reads;
   } cases[] = {
       {"button with everything",
-       {{"AXRole", "AXButton"}, {"frame", {10, 20, 30, 40}}, {"AXTitle", "OK"}, {"AXDescription", "unused"},
-        {"AXValue", "v"}, {"AXHelp", "press it"}},
+       {{"AXRole", "AXButton"},
+        {"frame", {10, 20, 30, 40}},
+        {"AXTitle", "OK"},
+        {"AXDescription", "unused"},
+        {"AXValue", "v"},
+        {"AXHelp", "press it"}},
        {{"role", "AXButton"}, {"frame", frame}, {"name", "OK"}, {"value", "v"}, {"description", "press it"}},
        reads({"AXRole", "AXPosition", "AXSize", "AXTitle", "AXValue", "AXHelp"})},
       {"empty title named by description",
        {{"AXRole", "AXButton"}, {"AXTitle", ""}, {"AXDescription", "Close"}},
        {{"role", "AXButton"}, {"name", "Close"}},
        reads({"AXRole", "AXPosition", "AXTitle", "AXDescription", "AXValue", "AXHelp"})},
-      {"a space is a name", {{"AXRole", "AXButton"}, {"AXTitle", " "}}, {{"role", "AXButton"}, {"name", " "}},
+      {"a space is a name",
+       {{"AXRole", "AXButton"}, {"AXTitle", " "}},
+       {{"role", "AXButton"}, {"name", " "}},
        reads({"AXRole", "AXPosition", "AXTitle", "AXValue", "AXHelp"})},
-      {"checkbox value is a number", {{"AXRole", "AXCheckBox"}, {"AXValue", 1}, {"AXTitle", "Wrap"}},
-       {{"role", "AXCheckBox"}, {"name", "Wrap"}}, reads({"AXRole", "AXPosition", "AXTitle", "AXValue", "AXHelp"})},
-      {"no role still named", {{"AXTitle", "t"}, {"AXValue", "v"}, {"AXHelp", "h"}},
+      {"checkbox value is a number",
+       {{"AXRole", "AXCheckBox"}, {"AXValue", 1}, {"AXTitle", "Wrap"}},
+       {{"role", "AXCheckBox"}, {"name", "Wrap"}},
+       reads({"AXRole", "AXPosition", "AXTitle", "AXValue", "AXHelp"})},
+      {"no role still named",
+       {{"AXTitle", "t"}, {"AXValue", "v"}, {"AXHelp", "h"}},
        {{"role", "AXUnknown"}, {"name", "t"}, {"value", "v"}, {"description", "h"}},
        reads({"AXRole", "AXPosition", "AXTitle", "AXValue", "AXHelp"})},
-      {"window gets role and frame", {{"AXRole", "AXWindow"}, {"AXTitle", "Doc"}, {"frame", {10, 20, 30, 40}}},
-       {{"role", "AXWindow"}, {"frame", frame}}, reads({"AXRole", "AXPosition", "AXSize"})},
-      {"web area gets role only", {{"AXRole", "AXWebArea"}, {"AXTitle", "Page"}}, {{"role", "AXWebArea"}},
+      {"window gets role and frame",
+       {{"AXRole", "AXWindow"}, {"AXTitle", "Doc"}, {"frame", {10, 20, 30, 40}}},
+       {{"role", "AXWindow"}, {"frame", frame}},
+       reads({"AXRole", "AXPosition", "AXSize"})},
+      {"web area gets role only",
+       {{"AXRole", "AXWebArea"}, {"AXTitle", "Page"}},
+       {{"role", "AXWebArea"}},
        reads({"AXRole", "AXPosition"})},
       {"size unreadable: no frame",
        {{"AXRole", "AXGroup"}, {"AXPosition", {{"point", {1, 2}}}}, {"AXSize", {{"code", -25204}}}},
-       {{"role", "AXGroup"}}, reads({"AXRole", "AXPosition", "AXSize", "AXTitle", "AXDescription", "AXValue", "AXHelp"})},
-      {"gone", {{"AXRole", "AXButton"}, {"gone", true}}, {{"role", "AXUnknown"}},
+       {{"role", "AXGroup"}},
+       reads({"AXRole", "AXPosition", "AXSize", "AXTitle", "AXDescription", "AXValue", "AXHelp"})},
+      {"gone",
+       {{"AXRole", "AXButton"}, {"gone", true}},
+       {{"role", "AXUnknown"}},
        reads({"AXRole", "AXPosition", "AXTitle", "AXDescription", "AXValue", "AXHelp"})},
   };
   for (auto& c : cases) {
@@ -165,17 +197,19 @@ TEST_F(Elements, FrameNeedsAPointAndASize) {
     Json node;
     std::optional<Json> frame;
   } cases[] = {
-      {"shorthand", {{"frame", {10.5, -20.25, 30, 40}}},
+      {"shorthand",
+       {{"frame", {10.5, -20.25, 30, 40}}},
        Json{{"x", 10.5}, {"y", -20.25}, {"width", 30}, {"height", 40}}},
-      {"left of the main display", {{"frame", {-1440, 0, 100, 50}}},
+      {"left of the main display",
+       {{"frame", {-1440, 0, 100, 50}}},
        Json{{"x", -1440}, {"y", 0}, {"width", 100}, {"height", 50}}},
-      {"negative size kept as read", {{"AXPosition", {{"point", {1, 2}}}}, {"AXSize", {{"size", {-3, 4}}}}},
+      {"negative size kept as read",
+       {{"AXPosition", {{"point", {1, 2}}}}, {"AXSize", {{"size", {-3, 4}}}}},
        Json{{"x", 1}, {"y", 2}, {"width", -3}, {"height", 4}}},
       {"no size", {{"AXPosition", {{"point", {1, 2}}}}}, std::nullopt},
       {"no position", {{"AXSize", {{"size", {1, 2}}}}}, std::nullopt},
       {"kinds swapped", {{"AXPosition", {{"size", {1, 2}}}}, {"AXSize", {{"point", {1, 2}}}}}, std::nullopt},
-      {"position is a rect", {{"AXPosition", {{"rect", {1, 2, 3, 4}}}}, {"AXSize", {{"size", {1, 2}}}}},
-       std::nullopt},
+      {"position is a rect", {{"AXPosition", {{"rect", {1, 2, 3, 4}}}}, {"AXSize", {{"size", {1, 2}}}}}, std::nullopt},
       {"position is text", {{"AXPosition", "1,2"}, {"AXSize", {{"size", {1, 2}}}}}, std::nullopt},
   };
   for (auto& c : cases) {

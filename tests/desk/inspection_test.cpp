@@ -1,11 +1,12 @@
 // The requests hit and windows make of other applications: how many, and in which order.
 #include "desk/inspection.h"
+
+#include <functional>
+
 #include "desk/state.h"
 #include "platform/io.h"
 #include "platform/sim/accessibility.h"
 #include "tests/support/world_fixture.h"
-
-#include <functional>
 
 namespace {
 
@@ -75,8 +76,8 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
   return out;
 }
 
-const std::vector<std::string> describeReads = {"AXRole", "AXPosition", "AXSize", "AXTitle",
-                                                "AXDescription", "AXValue", "AXHelp"};
+const std::vector<std::string> describeReads = {"AXRole",        "AXPosition", "AXSize", "AXTitle",
+                                                "AXDescription", "AXValue",    "AXHelp"};
 
 std::vector<std::string> described(const std::string& element) {
   std::vector<std::string> out;

@@ -32,7 +32,8 @@ Json overlayApp(int pid, Json atPoint, Json windows = Json::array()) {
 class Stacking : public WorldTest {
  protected:
   void use(Json list, Json apps = Json::array(), Json extra = Json::object()) {
-    Json w = {{"trusted", true}, {"parentPid", host}, {"windowList", std::move(list)}, {"accessibility", std::move(apps)}};
+    Json w = {
+        {"trusted", true}, {"parentPid", host}, {"windowList", std::move(list)}, {"accessibility", std::move(apps)}};
     w.update(extra);
     useWorld(std::move(w));
     desk::initialize();
@@ -53,8 +54,11 @@ TEST_F(Stacking, TopWindowSkipsWhatTheUserCannotSee) {
       {"transparent window above", {with(entry(500, 1, {0, 0, 200, 200}), "kCGWindowAlpha", 0), normal}, {}, 7, {}},
       {"alpha at the threshold", {with(entry(500, 1, {0, 0, 200, 200}), "kCGWindowAlpha", 0.01), normal}, {}, 7, {}},
       {"alpha just above", {with(entry(500, 1, {0, 0, 200, 200}), "kCGWindowAlpha", 0.02), normal}, {}, 1, {}},
-      {"alpha of another kind is visible", {with(entry(500, 1, {0, 0, 200, 200}), "kCGWindowAlpha", "0"), normal}, {},
-       1, {}},
+      {"alpha of another kind is visible",
+       {with(entry(500, 1, {0, 0, 200, 200}), "kCGWindowAlpha", "0"), normal},
+       {},
+       1,
+       {}},
       {"no alpha is visible", {entry(500, 1, {0, 0, 200, 200}), normal}, {}, 1, {}},
       {"point outside", {entry(500, 1, {200, 200, 10, 10}), normal}, {}, 7, {}},
       {"maximum edge is outside", {entry(500, 1, {0, 0, 100, 100}), normal}, {}, 7, {}},
@@ -70,27 +74,51 @@ TEST_F(Stacking, TopWindowSkipsWhatTheUserCannotSee) {
       {"floating level is not an overlay", {entry(500, 1, {0, 0, 200, 200}, 3), normal}, {}, 1, {}},
       {"overlay answered by an element elsewhere",
        {entry(500, 1, {0, 0, 200, 200}, 25), normal},
-       {overlayApp(500, {{"element", "item"}}, {{{"id", "item"}, {"AXRole", "AXMenuBarItem"}, {"frame", {150, 0, 20, 20}}}})},
-       7, {}},
+       {overlayApp(500, {{"element", "item"}},
+                   {{{"id", "item"}, {"AXRole", "AXMenuBarItem"}, {"frame", {150, 0, 20, 20}}}})},
+       7,
+       {}},
       {"overlay answered by an element there",
        {entry(500, 1, {0, 0, 200, 200}, 25), normal},
-       {overlayApp(500, {{"element", "item"}}, {{{"id", "item"}, {"AXRole", "AXMenuBarItem"}, {"frame", {90, 90, 20, 20}}}})},
-       1, Json{{"layer", 25}, {"ax", 0}, {"owner", "App 500"}}},
-      {"overlay with no element there", {entry(500, 1, {0, 0, 200, 200}, 25), normal},
-       {overlayApp(500, {{"code", -25212}})}, 7, {}},
-      {"overlay lookup fails", {entry(500, 1, {0, 0, 200, 200}, 25), normal}, {overlayApp(500, {{"code", -25200}})}, 1,
-       Json{{"layer", 25}, {"ax", -25200}, {"owner", "App 500"}}},
-      {"overlay answers success without an element", {entry(500, 1, {0, 0, 200, 200}, 25), normal},
-       {overlayApp(500, Json::object())}, 7, {}},
-      {"overlay answered by the application itself", {entry(500, 1, {0, 0, 200, 200}, 25), normal},
-       {overlayApp(500, {{"element", "app"}}, {{{"id", "app"}, {"AXRole", "AXApplication"}}})}, 7, {}},
-      {"overlay answered by a frameless group", {entry(500, 1, {0, 0, 200, 200}, 25), normal},
-       {overlayApp(500, {{"element", "g"}}, {{{"id", "g"}, {"AXRole", "AXGroup"}}})}, 1,
+       {overlayApp(500, {{"element", "item"}},
+                   {{{"id", "item"}, {"AXRole", "AXMenuBarItem"}, {"frame", {90, 90, 20, 20}}}})},
+       1,
        Json{{"layer", 25}, {"ax", 0}, {"owner", "App 500"}}},
-      {"overlay answered by a frameless element without role", {entry(500, 1, {0, 0, 200, 200}, 25), normal},
-       {overlayApp(500, {{"element", "g"}}, {{{"id", "g"}}})}, 1, Json{{"layer", 25}, {"ax", 0}, {"owner", "App 500"}}},
-      {"overlay of an application without a tree", {with(entry(500, 1, {0, 0, 200, 200}, 25), "kCGWindowOwnerName", 3), normal},
-       {}, 1, Json{{"layer", 25}, {"ax", -25204}, {"owner", ""}}},
+      {"overlay with no element there",
+       {entry(500, 1, {0, 0, 200, 200}, 25), normal},
+       {overlayApp(500, {{"code", -25212}})},
+       7,
+       {}},
+      {"overlay lookup fails",
+       {entry(500, 1, {0, 0, 200, 200}, 25), normal},
+       {overlayApp(500, {{"code", -25200}})},
+       1,
+       Json{{"layer", 25}, {"ax", -25200}, {"owner", "App 500"}}},
+      {"overlay answers success without an element",
+       {entry(500, 1, {0, 0, 200, 200}, 25), normal},
+       {overlayApp(500, Json::object())},
+       7,
+       {}},
+      {"overlay answered by the application itself",
+       {entry(500, 1, {0, 0, 200, 200}, 25), normal},
+       {overlayApp(500, {{"element", "app"}}, {{{"id", "app"}, {"AXRole", "AXApplication"}}})},
+       7,
+       {}},
+      {"overlay answered by a frameless group",
+       {entry(500, 1, {0, 0, 200, 200}, 25), normal},
+       {overlayApp(500, {{"element", "g"}}, {{{"id", "g"}, {"AXRole", "AXGroup"}}})},
+       1,
+       Json{{"layer", 25}, {"ax", 0}, {"owner", "App 500"}}},
+      {"overlay answered by a frameless element without role",
+       {entry(500, 1, {0, 0, 200, 200}, 25), normal},
+       {overlayApp(500, {{"element", "g"}}, {{{"id", "g"}}})},
+       1,
+       Json{{"layer", 25}, {"ax", 0}, {"owner", "App 500"}}},
+      {"overlay of an application without a tree",
+       {with(entry(500, 1, {0, 0, 200, 200}, 25), "kCGWindowOwnerName", 3), normal},
+       {},
+       1,
+       Json{{"layer", 25}, {"ax", -25204}, {"owner", ""}}},
       {"nothing there", {entry(500, 1, {300, 300, 10, 10})}, {}, std::nullopt, {}},
       {"empty list", Json::array(), {}, std::nullopt, {}},
   };
@@ -124,7 +152,8 @@ TEST_F(Stacking, LevelsComeFromTheSystem) {
 }
 
 TEST_F(Stacking, AnOverlayApplicationIsAskedOncePerCall) {
-  Json apps = {overlayApp(500, {{"element", "item"}}, {{{"id", "item"}, {"AXRole", "AXMenuBarItem"}, {"frame", {0, 0, 1, 1}}}})};
+  Json apps = {
+      overlayApp(500, {{"element", "item"}}, {{{"id", "item"}, {"AXRole", "AXMenuBarItem"}, {"frame", {0, 0, 1, 1}}}})};
   use({entry(500, 1, {0, 0, 200, 200}, 25), entry(500, 2, {0, 0, 300, 300}, 24), entry(501, 3, {0, 0, 300, 300}, 25),
        normal},
       apps);
@@ -160,7 +189,8 @@ TEST_F(Stacking, AnOverlayThatDoesNotAnswerInTimeCoversOnTheVirtualClock) {
 // A window with `n` children, all inside or all outside (0, 0, 100, 100).
 Json wideWindow(int n, bool inside) {
   Json children = Json::array();
-  for (int i = 0; i < n; ++i) children.push_back({{"AXRole", "AXStaticText"}, {"frame", {inside ? 10 : 500, 10, 5, 5}}});
+  for (int i = 0; i < n; ++i)
+    children.push_back({{"AXRole", "AXStaticText"}, {"frame", {inside ? 10 : 500, 10, 5, 5}}});
   return {{"AXRole", "AXWindow"}, {"frame", {inside ? 0 : 400, 0, 300, 300}}, {"children", children}};
 }
 
@@ -178,26 +208,34 @@ TEST_F(Stacking, GuardedFailsClosed) {
       {"windows not a list", {{"AXWindows", "none"}}, false},
       {"no windows", {{"windows", Json::array()}}, false},
       {"password field inside", {{"windows", {{{"AXRole", "AXWindow"}, {"children", {secure}}}}}}, true},
-      {"password field in a window outside", {{"windows", {{{"AXRole", "AXWindow"}, {"frame", {200, 200, 50, 50}},
-                                                              {"children", {secure}}}}}}, false},
+      {"password field in a window outside",
+       {{"windows", {{{"AXRole", "AXWindow"}, {"frame", {200, 200, 50, 50}}, {"children", {secure}}}}}},
+       false},
       {"password field outside, parent frameless",
-       {{"windows", {{{"AXRole", "AXWindow"}, {"children", {with(secure, "frame", {200, 200, 5, 5})}}}}}}, false},
-      {"role unreadable inside", {{"windows", {{{"AXRole", "AXWindow"}, {"children", {{{"frame", {1, 1, 1, 1}}}}}}}}},
+       {{"windows", {{{"AXRole", "AXWindow"}, {"children", {with(secure, "frame", {200, 200, 5, 5})}}}}}},
+       false},
+      {"role unreadable inside",
+       {{"windows", {{{"AXRole", "AXWindow"}, {"children", {{{"frame", {1, 1, 1, 1}}}}}}}}},
        true},
       {"children read fails", {{"windows", {{{"AXRole", "AXWindow"}, {"AXChildren", {{"code", -25200}}}}}}}, true},
-      {"children not implemented", {{"windows", {{{"AXRole", "AXWindow"}, {"AXChildren", {{"code", -25208}}}}}}}, false},
+      {"children not implemented",
+       {{"windows", {{{"AXRole", "AXWindow"}, {"AXChildren", {{"code", -25208}}}}}}},
+       false},
       {"children not elements", {{"windows", {{{"AXRole", "AXWindow"}, {"AXChildren", Json::array({1, 2})}}}}}, false},
       {"edge touching counts as inside",
-       {{"windows", {{{"AXRole", "AXWindow"}, {"children", {with(secure, "frame", {100, 100, 5, 5})}}}}}}, true},
+       {{"windows", {{{"AXRole", "AXWindow"}, {"children", {with(secure, "frame", {100, 100, 5, 5})}}}}}},
+       true},
       {"1999 elements inside", {{"windows", {wideWindow(1999, true)}}}, false},
       {"2000 elements inside", {{"windows", {wideWindow(2000, true)}}}, true},
       {"many elements outside", {{"windows", {wideWindow(5000, false)}}}, false},
-      {"2000 frameless elements", {{"windows", {[] {
-         Json w = wideWindow(2000, true);
-         w.erase("frame");
-         for (Json& c : w["children"]) c.erase("frame");
-         return w;
-       }()}}}, true},
+      {"2000 frameless elements",
+       {{"windows", {[] {
+           Json w = wideWindow(2000, true);
+           w.erase("frame");
+           for (Json& c : w["children"]) c.erase("frame");
+           return w;
+         }()}}},
+       true},
   };
   for (auto& c : cases) {
     Json app = c.app;
@@ -208,24 +246,23 @@ TEST_F(Stacking, GuardedFailsClosed) {
 }
 
 TEST_F(Stacking, GuardedSkipsSubtreesOutsideAndVisitsDepthFirst) {
-  use(Json::array(), {{{"pid", 500},
-                       {"windows",
-                        {wideWindow(3000, false),
-                         {{"id", "w"},
-                          {"AXRole", "AXWindow"},
-                          {"children",
-                           {{{"id", "a"}, {"AXRole", "AXGroup"}, {"children", {{{"id", "a1"}, {"AXRole", "AXButton"}}}}},
-                            {{"id", "b"}, {"AXRole", "AXGroup"}}}}}}}}});
+  use(Json::array(),
+      {{{"pid", 500},
+        {"windows",
+         {wideWindow(3000, false),
+          {{"id", "w"},
+           {"AXRole", "AXWindow"},
+           {"children",
+            {{{"id", "a"}, {"AXRole", "AXGroup"}, {"children", {{{"id", "a1"}, {"AXRole", "AXButton"}}}}},
+             {{"id", "b"}, {"AXRole", "AXGroup"}}}}}}}}});
   sim::ax::traceRequests();
   EXPECT_FALSE(desk::guarded(500, {0, 0, 100, 100}));
   // The last window first; a subtree outside the rectangle costs its frame only.
   const std::vector<std::string> expected = {
-      "500:#0:AXWindows",
-      "500:w:AXPosition", "500:w:AXRole", "500:w:AXSubrole", "500:w:AXChildren",
-      "500:b:AXPosition", "500:b:AXRole", "500:b:AXSubrole", "500:b:AXChildren",
-      "500:a:AXPosition", "500:a:AXRole", "500:a:AXSubrole", "500:a:AXChildren",
-      "500:a1:AXPosition", "500:a1:AXRole", "500:a1:AXSubrole", "500:a1:AXChildren",
-      "500:#1:AXPosition", "500:#1:AXSize",
+      "500:#0:AXWindows", "500:w:AXPosition",  "500:w:AXRole",      "500:w:AXSubrole",   "500:w:AXChildren",
+      "500:b:AXPosition", "500:b:AXRole",      "500:b:AXSubrole",   "500:b:AXChildren",  "500:a:AXPosition",
+      "500:a:AXRole",     "500:a:AXSubrole",   "500:a:AXChildren",  "500:a1:AXPosition", "500:a1:AXRole",
+      "500:a1:AXSubrole", "500:a1:AXChildren", "500:#1:AXPosition", "500:#1:AXSize",
   };
   EXPECT_EQ(sim::ax::tracedRequests(), expected);
 }

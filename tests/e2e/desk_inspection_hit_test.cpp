@@ -1,9 +1,9 @@
 // The "hit" operation through real pipes: what lies under a point, every status and the walk.
-#include "tests/support/child.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "tests/support/child.h"
 
 namespace {
 
@@ -37,13 +37,15 @@ Json safariWindow() {
   link["AXHelp"] = "Opens the page";
   Json password = node("password", "AXTextField", {100, 400, 200, 20});
   password["AXSubrole"] = "AXSecureTextField";
-  Json web = node("web", "AXWebArea", {0, 50, 1000, 700}, {node("group", "AXGroup", {0, 50, 1000, 300}, {link}), password});
+  Json web =
+      node("web", "AXWebArea", {0, 50, 1000, 700}, {node("group", "AXGroup", {0, 50, 1000, 300}, {link}), password});
   web["AXTitle"] = "Example Domain";
   web["AXURL"] = {{"url", "https://example.com/"}};
   Json address = node("address", "AXTextField", {100, 10, 600, 30});
   address["AXDescription"] = "Address";
   address["AXValue"] = "example.com";
-  Json window = node("win", "AXWindow", {0, 0, 1000, 800}, {node("toolbar", "AXToolbar", {0, 0, 1000, 50}, {address}), web});
+  Json window =
+      node("win", "AXWindow", {0, 0, 1000, 800}, {node("toolbar", "AXToolbar", {0, 0, 1000, 50}, {address}), web});
   window["AXTitle"] = "Example Domain — Safari";
   return window;
 }
@@ -125,7 +127,10 @@ TEST(Hit, RefusesBeforeLookingIntoAnything) {
       {"no permission", [](Json& w) { w["trusted"] = false; }, 150, 105, hitReply("denied")},
       {"nothing there", nullptr, 1500, 105, hitReply("none")},
       {"no window list", [](Json& w) { w["windowList"] = nullptr; }, 150, 105, hitReply("none")},
-      {"host window", [](Json& w) { w["windowList"].insert(w["windowList"].begin(), entry(host, 5, {0, 0, 400, 400})); },
+      {"host window",
+       [](Json& w) {
+         w["windowList"].insert(w["windowList"].begin(), entry(host, 5, {0, 0, 400, 400}));
+       },
        150, 105, hitReply("own")},
       {"transparent window above",
        [](Json& w) {
@@ -133,14 +138,22 @@ TEST(Hit, RefusesBeforeLookingIntoAnything) {
          e["kCGWindowAlpha"] = 0.01;
          w["windowList"].insert(w["windowList"].begin(), e);
        },
-       150, 105, ok({{{"role", "AXLink"}, {"frame", rect(100, 100, 200, 20)}, {"name", "More information"},
-                      {"description", "Opens the page"}},
-                     {{"role", "AXGroup"}, {"frame", rect(0, 50, 1000, 300)}},
-                     {{"role", "AXWebArea"}, {"frame", rect(0, 50, 1000, 700)}}},
-                    {{"pageTitle", "Example Domain"}, {"pageUrl", "https://example.com/"}})},
+       150, 105,
+       ok({{{"role", "AXLink"},
+            {"frame", rect(100, 100, 200, 20)},
+            {"name", "More information"},
+            {"description", "Opens the page"}},
+           {{"role", "AXGroup"}, {"frame", rect(0, 50, 1000, 300)}},
+           {{"role", "AXWebArea"}, {"frame", rect(0, 50, 1000, 700)}}},
+          {{"pageTitle", "Example Domain"}, {"pageUrl", "https://example.com/"}})},
       {"host pop-up menu above",
-       [](Json& w) { w["windowList"].insert(w["windowList"].begin(), entry(host, 5, {0, 0, 400, 400}, 101)); }, 150, 105,
-       ok({{{"role", "AXLink"}, {"frame", rect(100, 100, 200, 20)}, {"name", "More information"},
+       [](Json& w) {
+         w["windowList"].insert(w["windowList"].begin(), entry(host, 5, {0, 0, 400, 400}, 101));
+       },
+       150, 105,
+       ok({{{"role", "AXLink"},
+            {"frame", rect(100, 100, 200, 20)},
+            {"name", "More information"},
             {"description", "Opens the page"}},
            {{"role", "AXGroup"}, {"frame", rect(0, 50, 1000, 300)}},
            {{"role", "AXWebArea"}, {"frame", rect(0, 50, 1000, 700)}}},
@@ -151,7 +164,8 @@ TEST(Hit, RefusesBeforeLookingIntoAnything) {
          w["windowList"][0]["kCGWindowOwnerName"] = "Raycast";
          w["accessibility"].push_back({{"pid", 77}, {"delay", 1.5}, {"windows", Json::array()}});
        },
-       150, 105, Json{{"id", 1}, {"status", "ambiguous"}, {"over", {{"layer", 25}, {"ax", -25204}, {"owner", "Raycast"}}}}},
+       150, 105,
+       Json{{"id", 1}, {"status", "ambiguous"}, {"over", {{"layer", 25}, {"ax", -25204}, {"owner", "Raycast"}}}}},
   });
 }
 
@@ -164,20 +178,23 @@ TEST(Hit, DescribesThePathUpToTheWindow) {
       {"password field", nullptr, 150, 405, ok(protectedChain)},
       {"role unreadable on the path", [](Json& w) { win(w)["children"][1]["children"][0].erase("AXRole"); }, 150, 105,
        ok(protectedChain)},
-      {"secure subrole on the window",
-       [](Json& w) { win(w)["AXSubrole"] = "AXSecureTextField"; }, 150, 20, ok(protectedChain)},
-      {"window subrole read fails", [](Json& w) { win(w)["AXSubrole"] = {{"code", -25204}}; }, 5, 790, ok(protectedChain)},
-      {"empty page title",
-       [](Json& w) { win(w)["children"][1]["AXTitle"] = ""; }, 400, 600,
-       ok({{{"role", "AXWebArea"}, {"frame", rect(0, 50, 1000, 700)}}}, {{"pageTitle", ""}, {"pageUrl", "https://example.com/"}})},
+      {"secure subrole on the window", [](Json& w) { win(w)["AXSubrole"] = "AXSecureTextField"; }, 150, 20,
+       ok(protectedChain)},
+      {"window subrole read fails",
+       [](Json& w) {
+         win(w)["AXSubrole"] = {{"code", -25204}};
+       },
+       5, 790, ok(protectedChain)},
+      {"empty page title", [](Json& w) { win(w)["children"][1]["AXTitle"] = ""; }, 400, 600,
+       ok({{{"role", "AXWebArea"}, {"frame", rect(0, 50, 1000, 700)}}},
+          {{"pageTitle", ""}, {"pageUrl", "https://example.com/"}})},
       {"no page title, address not a URL",
        [](Json& w) {
          win(w)["children"][1].erase("AXTitle");
          win(w)["children"][1]["AXURL"] = "https://example.com/";
        },
        400, 600, ok({{{"role", "AXWebArea"}, {"frame", rect(0, 50, 1000, 700)}}})},
-      {"window list title kept when the window's own is empty",
-       [](Json& w) { win(w)["AXTitle"] = ""; }, 5, 790,
+      {"window list title kept when the window's own is empty", [](Json& w) { win(w)["AXTitle"] = ""; }, 5, 790,
        [] {
          Json r = ok(Json::array());
          r["window"]["title"] = "Start Page";
@@ -194,15 +211,13 @@ TEST(Hit, DescribesThePathUpToTheWindow) {
          r["window"]["title"] = "";
          return r;
        }()},
-      {"window title clipped",
-       [](Json& w) { win(w)["AXTitle"] = std::string(3999, 'a') + "\xF0\x9F\x98\x80"; }, 5, 790,
+      {"window title clipped", [](Json& w) { win(w)["AXTitle"] = std::string(3999, 'a') + "\xF0\x9F\x98\x80"; }, 5, 790,
        [] {
          Json r = ok(Json::array());
          r["window"]["title"] = std::string(3999, 'a') + "\xEF\xBF\xBD";
          return r;
        }()},
-      {"application unknown to the workspace",
-       [](Json& w) { w["applications"].erase(0); }, 5, 790,
+      {"application unknown to the workspace", [](Json& w) { w["applications"].erase(0); }, 5, 790,
        [] {
          Json r = ok(Json::array());
          r["window"]["path"] = "";
@@ -290,24 +305,44 @@ TEST(Hit, DisagreementsWithTheWindowListAreErrors) {
       {"x 2 points off", framed(2, 0, 0, 0), 5, 790, error},
       {"height 2 points off", framed(0, 0, 0, -2), 5, 790, error},
       {"window has no frame", [](Json& w) { win(w).erase("frame"); }, 5, 790, error},
-      {"lookup fails", [](Json& w) { safariTree(w)["atPoint"] = {{{"code", -25200}}}; }, 5, 790, error},
-      {"lookup times out", [](Json& w) { safariTree(w)["atPoint"] = {{{"code", 0}, {"delay", 0.5}, {"element", "win"}}}; },
+      {"lookup fails",
+       [](Json& w) {
+         safariTree(w)["atPoint"] = {{{"code", -25200}}};
+       },
        5, 790, error},
-      {"lookup answers in time", [](Json& w) { safariTree(w)["atPoint"] = {{{"delay", 0.2}, {"element", "win"}}}; }, 5,
-       790, ok(Json::array())},
-      {"nothing at the point", [](Json& w) { safariTree(w)["atPoint"] = {{{"code", -25212}}}; }, 5, 790, error},
+      {"lookup times out",
+       [](Json& w) {
+         safariTree(w)["atPoint"] = {{{"code", 0}, {"delay", 0.5}, {"element", "win"}}};
+       },
+       5, 790, error},
+      {"lookup answers in time",
+       [](Json& w) {
+         safariTree(w)["atPoint"] = {{{"delay", 0.2}, {"element", "win"}}};
+       },
+       5, 790, ok(Json::array())},
+      {"nothing at the point",
+       [](Json& w) {
+         safariTree(w)["atPoint"] = {{{"code", -25212}}};
+       },
+       5, 790, error},
       {"element of another process",
        [](Json& w) {
          w["accessibility"].push_back({{"pid", 88}, {"windows", {{{"id", "shared"}, {"AXRole", "AXGroup"}}}}});
          safariTree(w)["atPoint"] = {{{"element", "shared"}, {"pid", 88}}};
        },
        5, 790, error},
-      {"no AXWindow", [](Json& w) { win(w)["children"][0]["children"][0]["AXWindow"] = {{"code", -25205}}; }, 150, 20,
-       error},
+      {"no AXWindow",
+       [](Json& w) {
+         win(w)["children"][0]["children"][0]["AXWindow"] = {{"code", -25205}};
+       },
+       150, 20, error},
       {"broken parent link", [](Json& w) { win(w)["children"][0]["children"][0]["AXParent"] = nullptr; }, 150, 20,
        hitReply("error", summary())},
-      {"parent read fails", [](Json& w) { win(w)["children"][0]["AXParent"] = {{"code", -25204}}; }, 150, 20,
-       hitReply("error", summary())},
+      {"parent read fails",
+       [](Json& w) {
+         win(w)["children"][0]["AXParent"] = {{"code", -25204}};
+       },
+       150, 20, hitReply("error", summary())},
       {"window list bounds with negative size",
        [](Json& w) {
          w["windowList"][0]["kCGWindowBounds"] = {{"X", 0}, {"Y", 0}, {"Width", -1000}, {"Height", 800}};

@@ -1,10 +1,10 @@
 // The "windows" operation through real pipes: the visible windows in a rectangle, flagged where
 // their application shows a protected element there.
-#include "tests/support/child.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "tests/support/child.h"
 
 namespace {
 
@@ -29,22 +29,27 @@ Json baseWorld() {
           {"trusted", true},
           {"applications",
            Json::array({{{"pid", 412}, {"bundleId", "com.apple.Safari"}, {"name", "Safari"}, {"policy", 0}},
-                        {{"pid", 533}, {"name", "Login"}, {"policy", 0},
+                        {{"pid", 533},
+                         {"name", "Login"},
+                         {"policy", 0},
                          {"executablePath", "/Applications/Login.app/Contents/MacOS/LoginTool"}},
                         {{"pid", host}, {"bundleId", "com.example.host"}, {"name", "Host"}, {"policy", 0}}})},
           {"windowList",
            Json::array({entry(host, 1, {0, 0, 300, 300}, "Host panel"), entry(412, 2, {0, 0, 800, 600}, "Start Page"),
                         entry(533, 3, {500, 100, 400, 300}, "Sign in"), entry(412, 4, {700, 500, 600, 400})})},
-          {"accessibility",
-           Json::array({{{"pid", 412},
-                         {"windows", {{{"AXRole", "AXWindow"}, {"frame", {0, 0, 800, 600}},
-                                       {"children", {{{"AXRole", "AXButton"}, {"frame", {10, 10, 50, 20}}}}}}}}},
-                        {{"pid", 533},
-                         {"windows", {{{"AXRole", "AXWindow"},
-                                       {"frame", {500, 100, 400, 300}},
-                                       {"children", {{{"AXRole", "AXTextField"},
-                                                      {"AXSubrole", "AXSecureTextField"},
-                                                      {"frame", {600, 200, 200, 24}}}}}}}}}})}};
+          {"accessibility", Json::array({{{"pid", 412},
+                                          {"windows",
+                                           {{{"AXRole", "AXWindow"},
+                                             {"frame", {0, 0, 800, 600}},
+                                             {"children", {{{"AXRole", "AXButton"}, {"frame", {10, 10, 50, 20}}}}}}}}},
+                                         {{"pid", 533},
+                                          {"windows",
+                                           {{{"AXRole", "AXWindow"},
+                                             {"frame", {500, 100, 400, 300}},
+                                             {"children",
+                                              {{{"AXRole", "AXTextField"},
+                                                {"AXSubrole", "AXSecureTextField"},
+                                                {"frame", {600, 200, 200, 24}}}}}}}}}})}};
 }
 
 Json item(bool isProtected, int pid, const char* appId, const char* app, const char* title, Json frame) {
@@ -114,8 +119,7 @@ TEST(Windows, ListsVisibleWindowsFrontToBack) {
          w["windowList"][3].erase("kCGWindowLayer");
        },
        everything, ok({safariStart, login, safariSecond})},
-      {"application not running",
-       [](Json& w) { w["applications"].erase(0); }, everything,
+      {"application not running", [](Json& w) { w["applications"].erase(0); }, everything,
        ok({item(false, 412, "", "", "Start Page", rect(0, 0, 800, 600)), login,
            item(false, 412, "", "", "", rect(700, 500, 600, 400))})},
   });
@@ -129,15 +133,17 @@ TEST(Windows, FlagsApplicationsThatShowOrMayShowAProtectedElement) {
       {"no permission", [](Json& w) { w["trusted"] = false; }, everything,
        ok({safariStart, item(false, 533, "LoginTool", "Login", "Sign in", rect(500, 100, 400, 300)), safariSecond})},
       {"a read fails: both windows of the application flagged",
-       [](Json& w) { w["accessibility"][0]["windows"][0]["children"][0]["AXSubrole"] = {{"code", -25200}}; }, everything,
+       [](Json& w) {
+         w["accessibility"][0]["windows"][0]["children"][0]["AXSubrole"] = {{"code", -25200}};
+       },
+       everything,
        ok({item(true, 412, "com.apple.Safari", "Safari", "Start Page", rect(0, 0, 800, 600)), login,
            item(true, 412, "com.apple.Safari", "Safari", "", rect(700, 500, 600, 400))})},
-      {"application that does not answer",
-       [](Json& w) { w["accessibility"][0]["delay"] = 0.3; }, everything,
+      {"application that does not answer", [](Json& w) { w["accessibility"][0]["delay"] = 0.3; }, everything,
        ok({item(true, 412, "com.apple.Safari", "Safari", "Start Page", rect(0, 0, 800, 600)), login,
            item(true, 412, "com.apple.Safari", "Safari", "", rect(700, 500, 600, 400))})},
-      {"application that answers just in time",
-       [](Json& w) { w["accessibility"][0]["delay"] = 0.25; }, everything, ok({safariStart, login, safariSecond})},
+      {"application that answers just in time", [](Json& w) { w["accessibility"][0]["delay"] = 0.25; }, everything,
+       ok({safariStart, login, safariSecond})},
   });
 }
 
@@ -145,7 +151,11 @@ TEST(Windows, RefusesAWindowListItCannotUse) {
   expectCases({
       {"locked", [](Json& w) { w["session"]["CGSSessionScreenIsLocked"] = true; }, everything, status("locked")},
       {"no window list", [](Json& w) { w.erase("windowList"); }, everything, status("error")},
-      {"not a list", [](Json& w) { w["windowList"] = {{"a", 1}}; }, everything, status("error")},
+      {"not a list",
+       [](Json& w) {
+         w["windowList"] = {{"a", 1}};
+       },
+       everything, status("error")},
       {"513 entries", [](Json& w) { w["windowList"] = list(513); }, everything, status("error")},
       {"512 entries", [](Json& w) { w["windowList"] = list(512); }, rect(0, 0, 10, 10), ok(Json::array())},
       {"empty", [](Json& w) { w["windowList"] = Json::array(); }, everything, ok(Json::array())},
