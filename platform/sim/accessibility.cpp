@@ -230,24 +230,24 @@ const Answer* attribute(const Node& node, std::string_view name) {
 }
 
 // Reads the attributes and structure keys of one node (and, recursively, its children).
-std::uint32_t addNode(Tree& tree, const Json& spec, std::uint32_t parent, std::uint32_t window, bool isWindow) {
+std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::uint32_t window, bool isWindow) {
   const std::uint32_t index = static_cast<std::uint32_t>(tree.nodes.size());
   tree.nodes.emplace_back();
   Node node;
   node.parent = parent;
   node.window = isWindow ? index : window;
   node.traceId = "#" + std::to_string(index);
-  if (spec.is_object()) {
-    for (auto it = spec.begin(); it != spec.end(); ++it) {
+  if (given.is_object()) {
+    for (auto it = given.begin(); it != given.end(); ++it) {
       if (it.key().rfind("AX", 0) == 0) node.attributes.emplace_back(it.key(), parseAnswer(it.value(), tree.pid));
     }
-    if (const Json* id = sim::member(spec, "id"); id && id->is_string()) {
+    if (const Json* id = sim::member(given, "id"); id && id->is_string()) {
       node.traceId = id->get<std::string>();
       tree.ids.emplace(node.traceId, index);
     }
-    node.frame = rectIn(sim::member(spec, "frame"));
-    node.delay = delayIn(sim::member(spec, "delay"));
-    if (const Json* g = sim::member(spec, "gone"); g && g->is_boolean()) node.gone = g->get<bool>();
+    node.frame = rectIn(sim::member(given, "frame"));
+    node.delay = delayIn(sim::member(given, "delay"));
+    if (const Json* g = sim::member(given, "gone"); g && g->is_boolean()) node.gone = g->get<bool>();
   }
   // Lookups by frame use the frame the element reports.
   const Answer* position = attribute(node, ax::attrPosition);
@@ -262,7 +262,7 @@ std::uint32_t addNode(Tree& tree, const Json& spec, std::uint32_t parent, std::u
   } else if (!position && !size) {
     node.hitFrame = node.frame;
   }
-  const Json* children = sim::member(spec, "children");
+  const Json* children = sim::member(given, "children");
   tree.nodes[index] = std::move(node);
   if (children && children->is_array()) {
     tree.nodes[index].hasChildren = true;
@@ -274,20 +274,20 @@ std::uint32_t addNode(Tree& tree, const Json& spec, std::uint32_t parent, std::u
   return index;
 }
 
-Tree buildTree(const Json& spec, std::int32_t pid) {
+Tree buildTree(const Json& given, std::int32_t pid) {
   Tree tree;
   tree.pid = pid;
-  tree.delay = std::max(0.0, delayIn(sim::member(spec, "delay")));
-  if (const Json* c = sim::member(spec, "code")) tree.code = codeIn(c, ax::errorFailure);
-  addNode(tree, spec, noNode, noNode, false);
+  tree.delay = std::max(0.0, delayIn(sim::member(given, "delay")));
+  if (const Json* c = sim::member(given, "code")) tree.code = codeIn(c, ax::errorFailure);
+  addNode(tree, given, noNode, noNode, false);
   tree.nodes[0].traceId = "#0";
   tree.nodes[0].delay = inherit;
   tree.nodes[0].window = noNode;
-  if (const Json* windows = sim::member(spec, "windows"); windows && windows->is_array()) {
+  if (const Json* windows = sim::member(given, "windows"); windows && windows->is_array()) {
     tree.hasWindows = true;
     for (const Json& w : *windows) tree.windows.push_back(addNode(tree, w, 0, noNode, true));
   }
-  if (const Json* entries = sim::member(spec, "atPoint"); entries && entries->is_array()) {
+  if (const Json* entries = sim::member(given, "atPoint"); entries && entries->is_array()) {
     for (const Json& e : *entries) {
       AtPoint a;
       double f[2];

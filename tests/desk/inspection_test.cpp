@@ -70,9 +70,9 @@ std::vector<std::string> reads(const std::string& element, std::initializer_list
   return out;
 }
 
-std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> pieces) {
   std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
