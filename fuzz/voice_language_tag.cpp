@@ -11,18 +11,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string all(reinterpret_cast<const char*>(data), size);
   // "requested\ncurrent\nsupported..." : the rest of the lines are the platform's locales.
-  std::vector<std::string> parts;
+  std::vector<std::string> pieces;
   std::size_t start = 0;
-  while (parts.size() < 10) {
+  while (pieces.size() < 10) {
     auto nl = all.find('\n', start);
-    parts.push_back(all.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    pieces.push_back(all.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
-  const std::string requested = parts[0];
-  const speech::Locale current{parts.size() > 1 ? parts[1] : "en_US"};
+  const std::string requested = pieces[0];
+  const speech::Locale current{pieces.size() > 1 ? pieces[1] : "en_US"};
   std::vector<speech::Locale> supported = {{"en_US"}, {"en_GB"}, {"fr_FR"}, {"zh_Hant_TW"}};
-  for (std::size_t i = 2; i < parts.size(); ++i) supported.push_back({parts[i]});
+  for (std::size_t i = 2; i < pieces.size(); ++i) supported.push_back({pieces[i]});
 
   const std::string language = voice::languageOf(requested);
   if (language.find('-') != std::string::npos || language.find('_') != std::string::npos) std::abort();
