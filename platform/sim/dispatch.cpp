@@ -2,12 +2,15 @@
 #include "platform/dispatch.h"
 #include "platform/sim/world.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -19,7 +22,19 @@ struct Dispatch {
   std::deque<dispatch::Work> ready;
   std::multimap<double, dispatch::Work> timers;
   std::multimap<double, std::function<void()>> background;
+  // The world's "clockPauses", as clock times, earliest first: the clock never moves past one
+  // until work from outside the simulation (a thread reading real input) reaches the main queue.
+  // Such work is taken to arrive at the pause: when it comes earlier it is held (one piece per
+  // pause, in order) until the clock stands there, so a test's lines land at known clock times.
+  // Without pauses every wait moves the clock as before.
+  std::vector<double> pauses;
+  std::deque<dispatch::Work> held;
 };
+
+// Static initialisation runs on the main thread.
+const std::thread::id mainThread = std::this_thread::get_id();
+// Set on the threads that carry the simulation's own background answers.
+thread_local bool onBackground = false;
 
 Dispatch& d() {
   static Dispatch* s = new Dispatch;
@@ -33,6 +48,34 @@ double nextEvent(Dispatch& s, bool withTimers) {
   if (!s.background.empty()) t = s.background.begin()->first;
   if (withTimers && !s.timers.empty()) t = std::min(t, s.timers.begin()->first);
   return t;
+}
+
+// Where a wait may move the clock to: the next event, held at the first pause. Nothing when the
+// clock has to stand still until other work arrives.
+std::optional<double> permittedTarget(Dispatch& s, double next) {
+  const double hold = s.pauses.empty() ? forever : s.pauses.front();
+  if (next <= hold) {
+    if (next == forever) return std::nullopt;
+    return next;
+  }
+  if (hold > s.now) return hold;
+  return std::nullopt;
+}
+
+bool fromOutside() { return std::this_thread::get_id() != mainThread && !onBackground; }
+
+// Hands held outside work to the main queue once the clock has reached its pause; each piece
+// releases one pause. Work beyond the last pause follows with it.
+void releaseHeld(Dispatch& s) {
+  while (!s.held.empty() && !s.pauses.empty() && s.pauses.front() <= s.now) {
+    s.ready.push_back(std::move(s.held.front()));
+    s.held.pop_front();
+    s.pauses.erase(s.pauses.begin());
+  }
+  if (s.pauses.empty()) {
+    for (auto& w : s.held) s.ready.push_back(std::move(w));
+    s.held.clear();
+  }
 }
 
 // Runs the main-queue work due now: what was queued before the call, and timers now due.
@@ -54,12 +97,23 @@ void runDue() {
 
 namespace detail {
 void resetDispatch(double start) {
+  std::vector<double> pauses;
+  {
+    auto guard = lock();
+    if (const Json* p = member(world(), "clockPauses"); p && p->is_array()) {
+      for (const Json& offset : *p)
+        if (auto n = json::number(offset); n && *n >= 0 && *n < forever) pauses.push_back(start + *n);
+    }
+  }
+  std::sort(pauses.begin(), pauses.end());
   Dispatch& s = d();
   std::lock_guard<std::mutex> g(s.m);
   s.now = start;
   s.ready.clear();
   s.timers.clear();
   s.background.clear();
+  s.pauses = std::move(pauses);
+  s.held.clear();
   s.cv.notify_all();
 }
 }  // namespace detail
@@ -80,10 +134,14 @@ void clockAdvanceTo(double t) {
     s.now = std::max(s.now, s.background.begin()->first);
     s.background.erase(s.background.begin());
     g.unlock();
-    std::thread(std::move(work)).join();
+    std::thread([&work] {
+      onBackground = true;
+      work();
+    }).join();
     g.lock();
   }
   if (t > s.now) s.now = t;
+  releaseHeld(s);
   s.cv.notify_all();
 }
 
@@ -107,7 +165,12 @@ void mainAsync(Work work) {
   sim::lock();
   auto& s = d();
   std::lock_guard<std::mutex> g(s.m);
-  s.ready.push_back(std::move(work));
+  if (!s.pauses.empty() && sim::fromOutside()) {
+    s.held.push_back(std::move(work));
+    sim::releaseHeld(s);
+  } else {
+    s.ready.push_back(std::move(work));
+  }
   s.cv.notify_all();
 }
 
@@ -132,14 +195,21 @@ bool runLoopRunFor(double seconds, const std::function<bool()>& done) {
   for (;;) {
     sim::runDue();
     if (done()) return true;
-    double next;
+    double target;
     {
-      std::lock_guard<std::mutex> g(s.m);
+      std::unique_lock<std::mutex> g(s.m);
       if (!s.ready.empty()) continue;
       if (s.now >= deadline) break;
-      next = sim::nextEvent(s, true);
+      auto permitted = sim::permittedTarget(s, std::min(sim::nextEvent(s, true), deadline));
+      if (!permitted) {
+        s.cv.wait(g, [&] {
+          return !s.ready.empty() || sim::permittedTarget(s, std::min(sim::nextEvent(s, true), deadline));
+        });
+        continue;
+      }
+      target = *permitted;
     }
-    sim::clockAdvanceTo(std::min(next, deadline));
+    sim::clockAdvanceTo(target);
   }
   sim::runDue();
   return done();
@@ -150,18 +220,19 @@ void parkMain() {
   auto& s = d();
   for (;;) {
     sim::runDue();
-    double next;
+    double target;
     {
       std::unique_lock<std::mutex> g(s.m);
       if (!s.ready.empty()) continue;
-      next = sim::nextEvent(s, true);
-      if (next == sim::forever) {
+      auto permitted = sim::permittedTarget(s, sim::nextEvent(s, true));
+      if (!permitted) {
         // Nothing can happen on the clock: wait for work from another thread.
-        s.cv.wait(g, [&] { return !s.ready.empty() || sim::nextEvent(s, true) != sim::forever; });
+        s.cv.wait(g, [&] { return !s.ready.empty() || sim::permittedTarget(s, sim::nextEvent(s, true)); });
         continue;
       }
+      target = *permitted;
     }
-    sim::clockAdvanceTo(next);
+    sim::clockAdvanceTo(target);
   }
 }
 
@@ -183,7 +254,7 @@ bool Semaphore::wait(double seconds) {
   const double deadline = seconds < 0 ? sim::forever : now() + seconds;
   auto& s = d();
   for (;;) {
-    double next;
+    double target;
     {
       std::unique_lock<std::mutex> g(s.m);
       if (state_->count > 0) {
@@ -191,13 +262,16 @@ bool Semaphore::wait(double seconds) {
         return true;
       }
       if (s.now >= deadline) return false;
-      next = sim::nextEvent(s, false);
-      if (next == sim::forever && deadline == sim::forever) {
-        s.cv.wait(g, [&] { return state_->count > 0 || !s.background.empty(); });
+      auto permitted = sim::permittedTarget(s, std::min(sim::nextEvent(s, false), deadline));
+      if (!permitted) {
+        s.cv.wait(g, [&] {
+          return state_->count > 0 || sim::permittedTarget(s, std::min(sim::nextEvent(s, false), deadline));
+        });
         continue;
       }
+      target = *permitted;
     }
-    sim::clockAdvanceTo(std::min(next, deadline));
+    sim::clockAdvanceTo(target);
   }
 }
 

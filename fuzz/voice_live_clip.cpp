@@ -1,0 +1,33 @@
+// Live mode's clip from standard input: any bytes through a real pipe. A transcript comes back
+// exactly for a non-empty clip of even length, and the analyser sees every sample.
+#include "platform/sim/world.h"
+#include "voice/live.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 60000) return 0;  // stays within one pipe buffer
+  sim::reset({{"transcriber",
+               {{"available", true},
+                {"supportedLocales", {"en_US"}},
+                {"installedLocales", {"en_US"}},
+                {"results", {{{"text", " heard "}, {"final", true}}}}}}});
+  int fds[2];
+  if (::pipe(fds) != 0) return 0;
+  if (::write(fds[1], data, size) != static_cast<ssize_t>(size)) std::abort();
+  ::close(fds[1]);
+  auto transcript = voice::transcribeLive("en_US", fds[0]);
+  ::close(fds[0]);
+  const bool usable = size > 0 && size % 2 == 0;
+  if (transcript.has_value() != usable) std::abort();
+  if (transcript && *transcript != "heard") std::abort();
+  if (usable) {
+    auto guard = sim::lock();
+    const Json& record = sim::world()["record"];
+    if (record.empty() || record.back()["frames"] != size / 2) std::abort();
+  }
+  return 0;
+}

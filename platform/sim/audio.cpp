@@ -1,0 +1,192 @@
+// The simulated microphone: its permission and prompt, the input format, the engine and its tap.
+#include "platform/audio.h"
+#include "platform/sim/speech_world.h"
+#include "platform/sim/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace audio {
+namespace {
+
+constexpr const char* statusNames[] = {"notDetermined", "restricted", "denied", "authorized"};
+constexpr int statusCount = 4;
+constexpr int refused = static_cast<int>(Authorization::denied);
+// AVAudioFormat refuses channel counts beyond this.
+constexpr std::uint32_t maxChannels = 64;
+// The most buffers one engine start delivers, whatever the world asks for.
+constexpr std::int64_t maxBuffers = 100000;
+
+const Json& audioSection() { return sim::voice::section("audio"); }
+
+bool flag(const char* key) {
+  const Json* v = sim::member(audioSection(), key);
+  return v && v->is_boolean() && v->get<bool>();
+}
+
+}  // namespace
+
+Authorization microphoneStatus() {
+  auto guard = sim::lock();
+  sim::count("audio.microphoneStatus");
+  return static_cast<Authorization>(
+      sim::voice::permissionStatus(sim::member(audioSection(), "microphone"), statusNames, statusCount, refused));
+}
+
+void requestMicrophoneAccess(std::function<void(bool)> done) {
+  auto guard = sim::lock();
+  sim::count("audio.requestMicrophoneAccess");
+  sim::record({{"event", "audio.requestAccess"}});
+  const Json& audio = audioSection();
+  if (microphoneStatus() != Authorization::notDetermined) {
+    // Already decided: the system answers at once with the kept decision, still on its own thread.
+    const bool granted = microphoneStatus() == Authorization::authorized;
+    sim::scheduleBackground(sim::clockNow(), [done, granted] { done(granted); });
+    return;
+  }
+  auto prompt = sim::voice::promptAnswer(sim::member(audio, "microphonePrompt"));
+  if (!prompt) return;  // the user never answers
+  const bool granted = prompt->answer.is_boolean() && prompt->answer.get<bool>();
+  sim::scheduleBackground(sim::clockNow() + prompt->after, [done, granted] {
+    {
+      auto g = sim::lock();
+      sim::world()["audio"]["microphone"] = granted ? "authorized" : "denied";
+      sim::save();
+    }
+    done(granted);
+  });
+}
+
+std::optional<Format> makeFormat(CommonFormat common, double sampleRate, std::uint32_t channels, bool interleaved) {
+  auto guard = sim::lock();
+  if (flag("formatFails")) return std::nullopt;
+  if (common == CommonFormat::other || !(sampleRate > 0) || !std::isfinite(sampleRate) || channels == 0 ||
+      channels > maxChannels)
+    return std::nullopt;
+  return Format{common, sampleRate, channels, interleaved};
+}
+
+PCMBuffer::PCMBuffer(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::optional<PCMBuffer> PCMBuffer::make(const Format& format, std::uint32_t frameCapacity) {
+  {
+    auto guard = sim::lock();
+    if (flag("bufferFails")) return std::nullopt;
+  }
+  if (frameCapacity == 0 || format.channelCount == 0 || format.channelCount > maxChannels) return std::nullopt;
+  auto impl = std::make_shared<Impl>();
+  impl->format = format;
+  impl->capacity = frameCapacity;
+  // Only 16-bit buffers carry samples here: nothing in the simulation reads float audio.
+  if (format.commonFormat == CommonFormat::int16)
+    impl->samples.assign(static_cast<std::size_t>(frameCapacity) * format.channelCount, 0);
+  return PCMBuffer(std::move(impl));
+}
+
+Format PCMBuffer::format() const { return impl_->format; }
+std::uint32_t PCMBuffer::frameCapacity() const { return impl_->capacity; }
+std::uint32_t PCMBuffer::frameLength() const { return impl_->length; }
+void PCMBuffer::setFrameLength(std::uint32_t frames) { impl_->length = std::min(frames, impl_->capacity); }
+
+std::int16_t* PCMBuffer::int16ChannelData(std::uint32_t channel) const {
+  if (impl_->samples.empty() || channel >= impl_->format.channelCount) return nullptr;
+  return impl_->samples.data() + static_cast<std::size_t>(channel) * impl_->capacity;
+}
+
+struct Engine::Impl {
+  std::mutex m;
+  bool running = false;
+  bool tapInstalled = false;
+  std::uint32_t bufferSize = 0;
+  Format tapFormat;
+  Tap tap;
+};
+
+Engine::Engine() : impl_(std::make_shared<Impl>()) {}
+
+Format Engine::inputFormat(int bus) const {
+  auto guard = sim::lock();
+  sim::count("audio.inputFormat");
+  const Json* input = sim::member(audioSection(), "input");
+  if (bus != 0 || input == nullptr || !input->is_object()) return Format{};
+  Format f;
+  f.commonFormat = CommonFormat::float32;
+  if (const Json* r = sim::member(*input, "sampleRate"))
+    if (auto v = json::number(*r); v && std::isfinite(*v)) f.sampleRate = *v;
+  if (const Json* c = sim::member(*input, "channels"))
+    if (auto v = json::integral(*c); v && *v >= 0 && *v <= maxChannels) f.channelCount = static_cast<std::uint32_t>(*v);
+  return f;
+}
+
+void Engine::installTap(int bus, std::uint32_t bufferSize, const Format& format, Tap tap) {
+  {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->tapInstalled = true;
+    impl_->bufferSize = bufferSize;
+    impl_->tapFormat = format;
+    impl_->tap = std::move(tap);
+  }
+  sim::record({{"event", "audio.installTap"}, {"bus", bus}, {"bufferSize", bufferSize},
+               {"sampleRate", format.sampleRate}, {"channels", format.channelCount}});
+}
+
+void Engine::removeTap(int bus) {
+  {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->tapInstalled = false;
+    impl_->tap = nullptr;
+  }
+  sim::record({{"event", "audio.removeTap"}, {"bus", bus}});
+}
+
+void Engine::prepare() { sim::count("audio.prepare"); }
+
+bool Engine::start() {
+  auto guard = sim::lock();
+  if (flag("engineStartFails")) {
+    sim::record({{"event", "audio.start"}, {"started", false}});
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->running = true;
+  }
+  sim::record({{"event", "audio.start"}, {"started", true}});
+  std::int64_t buffers = 0;
+  if (const Json* b = sim::member(audioSection(), "buffers"))
+    if (auto n = json::integral(*b); n && *n > 0) buffers = std::min(*n, maxBuffers);
+  if (buffers > 0) {
+    // The microphone delivers its buffers on the engine's own thread.
+    auto impl = impl_;
+    sim::scheduleBackground(sim::clockNow(), [impl, buffers] {
+      for (std::int64_t i = 0; i < buffers; ++i) {
+        Tap tap;
+        Format format;
+        std::uint32_t frames = 0;
+        {
+          std::lock_guard<std::mutex> g(impl->m);
+          if (!impl->running || !impl->tapInstalled) return;
+          tap = impl->tap;
+          format = impl->tapFormat;
+          frames = impl->bufferSize;
+        }
+        auto buffer = PCMBuffer::make(format, frames);
+        if (!buffer) return;
+        buffer->setFrameLength(frames);
+        tap(*buffer);
+      }
+    });
+  }
+  return true;
+}
+
+void Engine::stop() {
+  {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->running = false;
+  }
+  sim::record({{"event", "audio.stop"}});
+}
+
+}  // namespace audio

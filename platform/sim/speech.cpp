@@ -1,0 +1,197 @@
+// The simulated speech recognizer: its permission and prompt, the supported locales, and a
+// recognition timeline played on the virtual clock.
+#include "platform/speech.h"
+#include "platform/sim/speech_world.h"
+#include "platform/sim/world.h"
+
+#include <mutex>
+
+namespace speech {
+namespace {
+
+constexpr const char* statusNames[] = {"notDetermined", "denied", "restricted", "authorized"};
+constexpr int statusCount = 4;
+constexpr int refused = static_cast<int>(Authorization::denied);
+
+const Json& speechSection() { return sim::voice::section("speech"); }
+
+std::optional<sim::voice::RecognizerLocale> recognizerLocale(const std::string& identifier) {
+  for (auto& l : sim::voice::recognizerLocales(speechSection()))
+    if (l.identifier == identifier) return l;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Authorization authorizationStatus() {
+  auto guard = sim::lock();
+  sim::count("speech.authorizationStatus");
+  return static_cast<Authorization>(
+      sim::voice::permissionStatus(sim::member(speechSection(), "authorization"), statusNames, statusCount, refused));
+}
+
+void requestAuthorization(std::function<void(Authorization)> done) {
+  auto guard = sim::lock();
+  sim::count("speech.requestAuthorization");
+  sim::record({{"event", "speech.requestAuthorization"}});
+  if (Authorization now = authorizationStatus(); now != Authorization::notDetermined) {
+    sim::scheduleBackground(sim::clockNow(), [done, now] { done(now); });
+    return;
+  }
+  auto prompt = sim::voice::promptAnswer(sim::member(speechSection(), "prompt"));
+  if (!prompt) return;  // the user never answers
+  const auto answer = static_cast<Authorization>(
+      sim::voice::permissionStatus(&prompt->answer, statusNames, statusCount, refused));
+  sim::scheduleBackground(sim::clockNow() + prompt->after, [done, answer] {
+    {
+      auto g = sim::lock();
+      sim::world()["speech"]["authorization"] = statusNames[static_cast<int>(answer)];
+      sim::save();
+    }
+    done(answer);
+  });
+}
+
+std::vector<Locale> supportedLocales() {
+  auto guard = sim::lock();
+  sim::count("speech.supportedLocales");
+  std::vector<Locale> out;
+  for (auto& l : sim::voice::recognizerLocales(speechSection())) out.push_back({l.identifier});
+  return out;
+}
+
+// The request keeps what the task needs to know: its settings, the audio handed in, and whether
+// the audio has ended (deliveries timed from the end wait for it).
+struct RecognitionRequest::Impl {
+  std::mutex m;
+  bool partial = false;
+  bool onDevice = false;
+  bool punctuation = false;
+  std::uint64_t buffers = 0;
+  std::uint64_t frames = 0;
+  std::optional<double> endedAt;
+  std::vector<std::function<void(double)>> onEnd;
+};
+
+RecognitionRequest::RecognitionRequest() : impl_(std::make_shared<Impl>()) {}
+
+void RecognitionRequest::setShouldReportPartialResults(bool on) {
+  std::lock_guard<std::mutex> g(impl_->m);
+  impl_->partial = on;
+}
+void RecognitionRequest::setRequiresOnDeviceRecognition(bool on) {
+  std::lock_guard<std::mutex> g(impl_->m);
+  impl_->onDevice = on;
+}
+void RecognitionRequest::setAddsPunctuation(bool on) {
+  std::lock_guard<std::mutex> g(impl_->m);
+  impl_->punctuation = on;
+}
+
+void RecognitionRequest::append(const audio::PCMBuffer& buffer) {
+  sim::count("speech.append");
+  std::lock_guard<std::mutex> g(impl_->m);
+  if (impl_->endedAt) return;  // audio after the end is dropped, as the recognizer does
+  ++impl_->buffers;
+  impl_->frames += buffer.frameLength();
+}
+
+void RecognitionRequest::endAudio() {
+  std::vector<std::function<void(double)>> waiting;
+  std::uint64_t buffers = 0;
+  const double at = sim::clockNow();
+  {
+    std::lock_guard<std::mutex> g(impl_->m);
+    if (!impl_->endedAt) {
+      impl_->endedAt = at;
+      waiting.swap(impl_->onEnd);
+    }
+    buffers = impl_->buffers;
+  }
+  sim::record({{"event", "speech.endAudio"}, {"buffers", buffers}});
+  for (auto& w : waiting) w(at);
+}
+
+struct RecognitionTask::Impl {
+  std::mutex m;
+  bool cancelled = false;
+};
+
+RecognitionTask::RecognitionTask(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+void RecognitionTask::cancel() {
+  {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->cancelled = true;
+  }
+  sim::record({{"event", "speech.cancel"}});
+}
+
+struct Recognizer::Impl {
+  sim::voice::RecognizerLocale locale;
+};
+
+Recognizer::Recognizer(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::optional<Recognizer> Recognizer::make(const Locale& locale) {
+  auto guard = sim::lock();
+  sim::count("speech.makeRecognizer");
+  auto entry = recognizerLocale(locale.identifier);
+  if (!entry || entry->initFails) return std::nullopt;
+  return Recognizer(std::make_shared<Impl>(Impl{*entry}));
+}
+
+Locale Recognizer::locale() const { return {impl_->locale.identifier}; }
+
+bool Recognizer::isAvailable() const {
+  auto guard = sim::lock();
+  // Read afresh: availability can change while the helper runs.
+  auto entry = recognizerLocale(impl_->locale.identifier);
+  return entry && entry->available;
+}
+
+bool Recognizer::supportsOnDeviceRecognition() const { return impl_->locale.onDevice; }
+
+RecognitionTask Recognizer::recognitionTask(RecognitionRequest& request, ResultHandler handler) const {
+  auto task = std::make_shared<RecognitionTask::Impl>();
+  auto guard = sim::lock();
+  const Json& speech = speechSection();
+  auto fromStart = sim::voice::deliveries(sim::member(speech, "timeline"));
+  auto fromEnd = sim::voice::deliveries(sim::member(speech, "afterEndAudio"));
+  auto req = request.impl();
+  {
+    std::lock_guard<std::mutex> g(req->m);
+    sim::record({{"event", "speech.task"},
+                 {"locale", impl_->locale.identifier},
+                 {"partialResults", req->partial},
+                 {"onDevice", req->onDevice},
+                 {"punctuation", req->punctuation},
+                 {"audioEnded", req->endedAt.has_value()}});
+  }
+  auto deliver = [task, handler](const sim::voice::Delivery& d, double base) {
+    sim::scheduleBackground(base + d.at, [task, handler, d] {
+      {
+        std::lock_guard<std::mutex> g(task->m);
+        if (task->cancelled) return;
+      }
+      handler(d.result, d.error);
+    });
+  };
+  const double now = sim::clockNow();
+  for (const auto& d : fromStart) deliver(d, now);
+  if (!fromEnd.empty()) {
+    std::unique_lock<std::mutex> g(req->m);
+    if (req->endedAt) {
+      const double ended = *req->endedAt;
+      g.unlock();
+      for (const auto& d : fromEnd) deliver(d, std::max(ended, now));
+    } else {
+      req->onEnd.push_back([deliver, fromEnd](double ended) {
+        for (const auto& d : fromEnd) deliver(d, ended);
+      });
+    }
+  }
+  return RecognitionTask(task);
+}
+
+}  // namespace speech

@@ -1,0 +1,64 @@
+// The simulated speech and audio areas: how they read their world keys ("locale", "speech",
+// "audio", "transcriber"; see docs/world-voice.md), and the simulated objects they share.
+#pragma once
+
+#include "platform/audio.h"
+#include "platform/json.h"
+#include "platform/speech.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim::voice {
+
+// A permission state: one of `names` (index = raw status value) or the raw integer. Absent: not
+// determined (0). Anything else counts as refused (`refused`).
+int permissionStatus(const Json* value, const char* const* names, int count, int refused);
+
+// What a permission prompt answers and after how many seconds; nothing when no prompt answer is
+// given (the prompt then stays unanswered).
+struct PromptAnswer {
+  Json answer;
+  double after = 0;
+};
+std::optional<PromptAnswer> promptAnswer(const Json* value);
+
+// A non-negative finite number of seconds, else `fallback`.
+double seconds(const Json* value, double fallback);
+
+// A speech error given as {"domain": text, "code": integer}; `true` gives a generic error.
+std::optional<speech::Error> error(const Json* value);
+
+// One delivery of the recognition timeline: a result, an error, both or neither, `at` seconds
+// after the task starts (or after the end of the audio).
+struct Delivery {
+  double at = 0;
+  std::optional<speech::Result> result;
+  std::optional<speech::Error> error;
+};
+std::optional<Delivery> delivery(const Json& entry);
+std::vector<Delivery> deliveries(const Json* list);
+
+// A recognizer locale entry of "speech.locales".
+struct RecognizerLocale {
+  std::string identifier;
+  bool available = true;
+  bool onDevice = false;
+  bool initFails = false;
+};
+std::vector<RecognizerLocale> recognizerLocales(const Json& speechSection);
+
+// The world's top-level object `key`, or an empty object. Call with sim::lock() held.
+const Json& section(const char* key);
+
+}  // namespace sim::voice
+
+// The simulated PCM buffer: its samples, when it holds 16-bit integers.
+struct audio::PCMBuffer::Impl {
+  Format format;
+  std::uint32_t capacity = 0;
+  std::uint32_t length = 0;
+  std::vector<std::int16_t> samples;  // capacity * channels, channel after channel
+};
