@@ -20,6 +20,10 @@ void writeStderrLine(std::string_view text);
 // Flushes standard output.
 void flush();
 
+// Flushes standard output and error and ends the process with `status`, holding the output lock to
+// the end so no other thread can start a line that would be cut off. Never returns.
+[[noreturn]] void flushAndExit(int status);
+
 // Reads lines from a file descriptor without ever holding more than `limit` + 1 bytes of a line.
 class LineReader {
  public:

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unistd.h>
@@ -37,6 +38,14 @@ void writeStderrLine(std::string_view text) {
 void flush() {
   std::lock_guard<std::mutex> guard(outputLock());
   std::fflush(stdout);
+}
+
+void flushAndExit(int status) {
+  // The lock is never released: a writer on another thread waits until the process is gone.
+  outputLock().lock();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 LineReader::LineReader(int fd, std::size_t limit) : fd_(fd), limit_(limit), buffer_(chunk, '\0') {}
