@@ -38,16 +38,15 @@ std::string schemaSql() {
 }
 
 Bytes archivedBody(std::string_view text) {
-  // streamtyped header, the class chain, then the string record.
-  static const unsigned char head[] = {0x04, 0x0B, 's', 't', 'r', 'e', 'a', 'm', 't', 'y', 'p', 'e', 'd',
-                                       0x81, 0xE8, 0x03, 0x84, 0x01, 0x40, 0x84, 0x84, 0x84, 0x12, 'N',
-                                       'S', 'A', 't', 't', 'r', 'i', 'b', 'u', 't', 'e', 'd', 'S', 't',
-                                       'r', 'i', 'n', 'g', 0x00, 0x84, 0x84, 0x08, 'N', 'S', 'O', 'b',
-                                       'j', 'e', 'c', 't', 0x00, 0x85, 0x92, 0x84, 0x84, 0x84, 0x08};
-  Bytes b(std::begin(head), std::end(head));
-  const std::string_view marker = "NSString";
-  b.insert(b.end(), marker.begin(), marker.end());
-  for (unsigned char c : {0x01, 0x94, 0x84, 0x01, 0x2B}) b.push_back(c);
+  // streamtyped header and class chain, the string record, then the attribute runs.
+  const std::string head("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01\x40\x84\x84\x84\x12NSAttributedString\x00"
+                         "\x84\x84\x08NSObject\x00\x85\x92\x84\x84\x84\x08NSString\x01\x94\x84\x01\x2b",
+                         73);
+  Bytes b;
+  auto append = [&](std::string_view bytes) {
+    for (char c : bytes) b.push_back(static_cast<unsigned char>(c));
+  };
+  append(head);
   const std::size_t n = text.size();
   if (n < 0x80) {
     b.push_back(static_cast<unsigned char>(n));
@@ -59,8 +58,8 @@ Bytes archivedBody(std::string_view text) {
     b.push_back(0x82);
     for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>(n >> (8 * k)));
   }
-  b.insert(b.end(), text.begin(), text.end());
-  for (unsigned char c : {0x86, 0x84, 0x02, 0x69, 0x49, 0x01}) b.push_back(c);
+  append(text);
+  append(std::string_view("\x86\x84\x02iI\x01", 6));
   return b;
 }
 
