@@ -74,6 +74,28 @@ bool validStrings(const Json& v, std::size_t depth) {
   }
 }
 
+struct TooDeep {};
+
+// An integer beyond 64 bits is still a number to the system parser (it reads it approximately);
+// this rare text takes the slower reader, which turns such integers into doubles.
+std::optional<Json> parseWithBigIntegers(std::string_view text) {
+  try {
+    Json out = Json::parse(
+        text.begin(), text.end(),
+        [](int depth, Json::parse_event_t, Json&) {
+          if (static_cast<std::size_t>(depth) > maxDepth) throw TooDeep{};
+          return true;
+        },
+        true, false);
+    if (!isValidObject(out)) return std::nullopt;
+    return out;
+  } catch (const Json::exception&) {
+    return std::nullopt;
+  } catch (const TooDeep&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<Json> parse(std::string_view text) {
@@ -83,7 +105,9 @@ std::optional<Json> parse(std::string_view text) {
       return std::nullopt;
   }
   simdjson::dom::element root;
-  if (p.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return std::nullopt;
+  const auto error = p.parse(text.data(), text.size(), true).get(root);
+  if (error == simdjson::NUMBER_ERROR) return parseWithBigIntegers(text);
+  if (error != simdjson::SUCCESS) return std::nullopt;
   return convert(root);
 }
 

@@ -122,7 +122,7 @@ void mainAsyncAfter(double seconds, Work work) {
 void globalAsync(Work work) { std::thread(std::move(work)).detach(); }
 
 void runLoopTurn() {
-  sim::lock();
+  sim::refresh();
   sim::runDue();
 }
 

@@ -4,6 +4,11 @@
 namespace workspace {
 namespace {
 
+std::uint64_t instanceOf(const Json& a) {
+  const Json* inst = sim::member(a, "instance");
+  return inst && inst->is_number_integer() && inst->get<std::int64_t>() >= 0 ? inst->get<std::uint64_t>() : 0;
+}
+
 // The world's entry for the handle, or nothing once it is gone from the world.
 const Json* entry(const App& app) {
   const Json* apps = sim::member(sim::world(), "applications");
@@ -11,9 +16,7 @@ const Json* entry(const App& app) {
   for (const Json& a : *apps) {
     const Json* pid = sim::member(a, "pid");
     if (!pid || !pid->is_number_integer() || pid->get<std::int64_t>() != app.pid) continue;
-    const Json* inst = sim::member(a, "instance");
-    std::uint64_t instance = inst && inst->is_number_unsigned() ? inst->get<std::uint64_t>() : 0;
-    if (instance == app.instance) return &a;
+    if (instanceOf(a) == app.instance) return &a;
   }
   return nullptr;
 }
@@ -21,8 +24,7 @@ const Json* entry(const App& app) {
 App handle(const Json& a) {
   App app;
   app.pid = sim::member(a, "pid")->get<std::int32_t>();
-  const Json* inst = sim::member(a, "instance");
-  app.instance = inst && inst->is_number_unsigned() ? inst->get<std::uint64_t>() : 0;
+  app.instance = instanceOf(a);
   return app;
 }
 

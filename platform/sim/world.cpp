@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sim {
@@ -18,11 +19,27 @@ namespace {
 
 constexpr double defaultClock = 1767225600;  // 2026-01-01T00:00:00Z
 
+struct Stamp {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  long long mtimeNs;
+  bool operator==(const Stamp&) const = default;
+};
+
+std::optional<Stamp> stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
 struct State {
   std::recursive_mutex mutex;
   bool loaded = false;
   Json world = Json::object();
   std::optional<std::string> path;
+  std::optional<Stamp> stamp;  // the world file as last read or written
+  std::uint64_t generation = 0;
   std::mutex countsMutex;
   std::map<std::string, std::uint64_t, std::less<>> counts;
 };
@@ -43,18 +60,25 @@ double startClock(const Json& world) {
   return defaultClock;
 }
 
+// Reads the world file; a file that cannot be read is the empty world, so everything fails closed.
+void readFile(State& s) {
+  s.world = Json::object();
+  ++s.generation;
+  s.stamp = stampOf(*s.path);
+  std::ifstream in(*s.path, std::ios::binary);
+  if (!in) return;
+  std::stringstream buf;
+  buf << in.rdbuf();
+  auto parsed = json::parse(buf.str());
+  if (parsed && parsed->is_object()) s.world = std::move(*parsed);
+}
+
 void loadFromEnvironment(State& s) {
   s.loaded = true;
   const char* path = std::getenv(worldVariable);
   if (path == nullptr || *path == '\0') return;
   s.path = path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::stringstream buf;
-  buf << in.rdbuf();
-  auto parsed = json::parse(buf.str());
-  // A world that cannot be read is the empty world: everything fails closed.
-  if (parsed && parsed->is_object()) s.world = std::move(*parsed);
+  readFile(s);
   detail::resetDispatch(startClock(s.world));
 }
 
@@ -76,6 +100,8 @@ void reset(Json w, std::optional<std::string> path) {
     s.loaded = true;
     s.world = w.is_object() ? std::move(w) : Json::object();
     s.path = std::move(path);
+    s.stamp = s.path ? stampOf(*s.path) : std::nullopt;
+    ++s.generation;
   }
   resetCounts();
   detail::resetDispatch(startClock(s.world));
@@ -91,7 +117,19 @@ void save() {
     out << s.world.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
     if (!out) return;
   }
-  std::rename(tmp.c_str(), s.path->c_str());
+  if (std::rename(tmp.c_str(), s.path->c_str()) == 0) s.stamp = stampOf(*s.path);
+}
+
+void refresh() {
+  auto guard = lock();
+  State& s = state();
+  if (!s.path) return;
+  if (stampOf(*s.path) != s.stamp) readFile(s);
+}
+
+std::uint64_t generation() {
+  auto guard = lock();
+  return state().generation;
 }
 
 void record(Json entry) {

@@ -33,6 +33,15 @@ Json& world();
 // there; without one they stay in memory. Resets the clock, the call counts and the main queue.
 void reset(Json world, std::optional<std::string> path = std::nullopt);
 
+// Reads the world file again when something else has changed it since it was last read or
+// written, as the real system's state changes under a running helper. Called at each turn of the
+// main run loop.
+void refresh();
+
+// Goes up whenever the world is replaced or read again; areas that keep a typed copy of their part
+// of the world compare it to know when to rebuild.
+std::uint64_t generation();
+
 // Saves the world to its file, if it has one. Call with `lock()` held, after a kept change.
 void save();
 

@@ -35,6 +35,7 @@ Json readWorld(const std::string& path);
 struct Exit {
   int status = -1;       // exit status, or -1 when killed by a signal
   int signal = 0;        // the signal that ended it, if any
+  long maxRssKb = 0;     // the child's peak resident memory
 };
 
 // A running helper with its standard input, output and error on pipes. A safety limit (not a

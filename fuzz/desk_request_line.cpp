@@ -1,0 +1,29 @@
+// Request lines as the host app might write them: any bytes, any length, split into lines.
+#include "desk/request_loop.h"
+#include "platform/sim/world.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Replies go nowhere; an empty world makes every operation fail closed without side effects.
+  std::freopen("/dev/null", "w", stdout);
+  sim::reset(Json::object());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view all(reinterpret_cast<const char*>(data), size);
+  while (!all.empty()) {
+    auto nl = all.find('\n');
+    std::string_view line = all.substr(0, nl);
+    if (auto request = desk::readRequest(line)) desk::dispatchRequest(*request);
+    if (nl == std::string_view::npos) break;
+    all.remove_prefix(nl + 1);
+  }
+  return 0;
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The main job: builds the helpers and runs them against the bundled demo world, showing every
+# request line the host app writes and every reply line the helper answers with.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" >/dev/null
+
+bin=build/default
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The helpers keep their changes in the world file, so the demo runs on a copy.
+cp demo/world.json "$work/world.json"
+export SIM_WORLD="$work/world.json"
+
+# Writes each request to a running helper and prints it with the reply it gets.
+converse() {
+  local program=$1
+  shift
+  coproc HELPER { "$program"; }
+  local line reply
+  for line in "$@"; do
+    printf '> %s\n' "$line"
+    printf '%s\n' "$line" >&"${HELPER[1]}"
+    if IFS= read -r -t 10 reply <&"${HELPER[0]}"; then
+      printf '< %s\n' "$reply"
+    else
+      printf '  (no reply)\n'
+    fi
+  done
+  exec {HELPER[1]}>&-
+  wait "$HELPER_PID"
+}
+
+echo "== desk-helper against demo/world.json"
+converse "$bin/desk/desk-helper" \
+  '{"id":1,"op":"application","pid":412}' \
+  '{"id":2,"op":"application","pid":77}' \
+  '{"id":3,"op":"application","pid":90}' \
+  '{"id":4,"op":"front"}' \
+  '{"id":5,"op":"haptic"}' \
+  '{"id":6,"op":"restore"}' \
+  '{"id":7,"op":"hit","x":500}' \
+  '{"id":8,"op":"teleport"}'
+echo "What the helper did, as the world file recorded it:"
+jq -c '.record[]' "$work/world.json"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the demo need, when any is missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ git          # the build
+  clang libclang-rt-14-dev           # libFuzzer and the sanitizer runtimes
+  libgtest-dev libgmock-dev          # unit and end-to-end tests
+  libbenchmark-dev                   # in-process benchmarks
+  nlohmann-json3-dev                 # JSON values and writing
+  libsimdjson-dev                    # fast JSON parsing of request lines
+  libicu-dev                         # Unicode text rules, time zones, calendars
+  libsqlite3-dev                     # the Messages store
+  jq                                 # the demo prints what the helpers recorded in the world
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

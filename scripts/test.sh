@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Every test: the unit and end-to-end tests in a normal build and again under address and
+# undefined-behaviour sanitizers, then a short smoke run of each fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+
+jobs=$(nproc)
+for preset in default asan fuzz; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+status=0
+echo "== fuzz smoke runs"
+ctest --test-dir build/fuzz -j "$jobs" --output-on-failure || status=1
+echo "== sanitizer build"
+ctest --preset asan -j "$jobs" || status=1
+echo "== normal build"
+ctest --preset default -j "$jobs" || status=1
+exit $status
