@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace MessagesApp {
 namespace {
@@ -70,7 +71,9 @@ std::optional<std::string> appleDate(std::optional<std::int64_t> value) {
   if (!value || *value <= 0) return std::nullopt;
   const double seconds =
       *value > largestSecondsDate ? static_cast<double>(*value) / nanosecondsPerSecond : static_cast<double>(*value);
-  return dates::iso8601(referenceDate + seconds);
+  // Whole seconds are taken before the reference date is added, so no fraction is rounded up
+  // by the sum; the platform's formatter drops the fraction of its own reference-date interval.
+  return dates::iso8601(referenceDate + std::floor(seconds));
 }
 
 std::string chatName(const Value& displayName, const Value& chatIdentifier) {

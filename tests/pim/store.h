@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+// Tests fill messages with designated initializers and leave the other fields at their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace pimtest {
 
 using Bytes = std::vector<unsigned char>;
