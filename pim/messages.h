@@ -6,6 +6,7 @@
 #include "platform/json.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,13 +72,26 @@ class Database {
   // Values of every row of a statement (tests compare plans with it).
   std::vector<Row> query(std::string_view sql, const std::vector<Parameter>& parameters);
 
+  // All rows (at most 500) of the message statement by the plan, of one chat or of all chats,
+  // without the chat check of `recent` (tests compare plans with it).
+  std::vector<Row> messageRows(const std::optional<std::string>& chat, Plan plan = Plan::chosen);
+
  private:
   struct ChatRow {
     std::int64_t rowid;
     Json record;
   };
   std::optional<ChatRow> chatRow(std::string_view guid);
-  Plan choosePlan(std::int64_t chatRowid);
+  std::optional<std::int64_t> chatSize(const std::string& chat);
+  static std::string statementFor(Plan plan, bool oneChat);
+  // Steps the plan's statement, handing each row to `take` until it answers false or the rows
+  // end (true), or until the budget of instructions runs out (false). Throws "failed".
+  bool runPlan(Plan plan, const std::optional<std::string>& chat, std::optional<std::int64_t> budget,
+               const std::function<bool(const Row&)>& take);
+  // The message rows in the statement's order by the plan; `restart` drops what `take` was given
+  // when the rows must come again by another plan.
+  void messages(const std::optional<std::string>& chat, Plan plan, const std::function<bool(const Row&)>& take,
+                const std::function<void()>& restart);
 
   sqlite3* handle_ = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 
 namespace MessagesApp {
@@ -24,8 +25,9 @@ constexpr std::string_view participantStatement =
 
 // The plans below give the message statement's rows with the join order fixed, so that the
 // planner's statistics (present in some stores, absent in others) cannot pick a plan that scans
-// the whole history. Both keep the statement's conditions word for word; rows of equal date come
-// newest row first, then by chat.
+// the whole history. They keep the statement's conditions word for word (the "?1 IS NULL" terms
+// are settled by whether a chat is given) and its bound of 500 rows; rows of equal date come
+// newest row first, then by chat, where the statement leaves their order open.
 constexpr std::string_view columns =
     "SELECT m.guid, m.text, m.attributedBody, m.is_from_me, m.date, m.service, h.id,\n"
     "       c.guid, c.display_name, c.chat_identifier\n";
@@ -36,10 +38,9 @@ constexpr std::string_view stillMember =
     "    WHERE member.chat_id = c.ROWID AND member.handle_id = m.handle_id\n"
     "  ))";
 constexpr std::string_view deterministicOrder = "ORDER BY m.date DESC, m.ROWID DESC, c.ROWID\n";
-// The statement's own bound on the rows it examines.
 constexpr std::string_view rowBound = "LIMIT 500";
 
-// Walks the date index from the newest message: best when the rows wanted are recent ones.
+// Walks the date index from the newest message: cost grows with how far back the rows lie.
 std::string newestFirstStatement(bool oneChat) {
   std::string s(columns);
   s += "FROM message m INDEXED BY message_idx_date\n"
@@ -56,7 +57,7 @@ std::string newestFirstStatement(bool oneChat) {
   return s;
 }
 
-// Reads the chat's own messages and sorts them: cost bounded by the chat's size.
+// Reads the chat's own messages and sorts them: cost grows with the chat's size.
 std::string chatFirstStatement() {
   std::string s(columns);
   s += "FROM chat c\n"
@@ -72,7 +73,7 @@ std::string chatFirstStatement() {
 }
 
 // The statement as written with the deterministic order for rows of equal date: the fallback
-// when a store lacks the index the fixed plans name.
+// when a store lacks an index the fixed plans name.
 std::string writtenOrderedStatement() {
   std::string s(messageStatement);
   const std::string_view order = "ORDER BY m.date DESC\n";
@@ -80,9 +81,17 @@ std::string writtenOrderedStatement() {
   return s;
 }
 
-// Messages larger than this are read newest first only when the chat is large: below it, reading
-// the chat's own messages is never slower than the cost of a single index walk.
-constexpr std::int64_t chatFirstLargestChat = 1000;
+// How many messages a chat holds (all chats of that guid, as the plans match them).
+constexpr std::string_view chatSizeStatement =
+    "SELECT count(*) FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID WHERE c.guid = ?1";
+
+// Chats up to this size are read whole and sorted: that is never slow. Larger ones first walk the
+// date index, within a budget of virtual-machine instructions proportional to the chat's size
+// (about what reading the whole chat costs); a chat whose messages lie too far back runs out of
+// it and is read whole after all, so the walk costs at most about as much again.
+constexpr std::int64_t chatFirstLargestChat = 2000;
+constexpr int budgetCheckInterval = 1000;          // instructions between checks
+constexpr std::int64_t budgetPerChatMessage = 400;  // instructions allowed per message of the chat
 
 struct Finalize {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -150,21 +159,6 @@ Row rowValues(sqlite3_stmt* s) {
   row.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) row.push_back(columnValue(s, i));
   return row;
-}
-
-// Steps the statement until `limit` rows have decoded to a record or the rows end.
-template <typename Decode>
-std::vector<Json> collect(sqlite3_stmt* s, const std::vector<Parameter>& parameters, std::int64_t limit,
-                          Decode decode) {
-  bind(s, parameters);
-  std::vector<Json> out;
-  while (static_cast<std::int64_t>(out.size()) < limit) {
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw pim::HelperError(pim::code::failed);
-    if (auto record = decode(rowValues(s))) out.push_back(std::move(*record));
-  }
-  return out;
 }
 
 std::optional<std::string> textValue(const Value& v) {
@@ -252,42 +246,105 @@ std::optional<Json> Database::chat(std::string_view guid) {
   return std::move(row->record);
 }
 
-Plan Database::choosePlan(std::int64_t chatRowid) {
-  (void)chatRowid;
-  return Plan::chatFirst;
+std::string Database::statementFor(Plan plan, bool oneChat) {
+  switch (plan) {
+    case Plan::asWritten:
+      return std::string(messageStatement);
+    case Plan::chatFirst:
+      return oneChat ? chatFirstStatement() : newestFirstStatement(false);
+    case Plan::newestFirst:
+    case Plan::chosen:
+      break;
+  }
+  return newestFirstStatement(oneChat);
+}
+
+std::optional<std::int64_t> Database::chatSize(const std::string& chat) {
+  Statement s = prepare(handle_, chatSizeStatement);
+  if (!s) return std::nullopt;
+  bind(s.get(), {chat});
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_int64(s.get(), 0);
+}
+
+namespace {
+
+struct Budget {
+  std::int64_t left;
+};
+
+int spend(void* state) {
+  auto* budget = static_cast<Budget*>(state);
+  budget->left -= budgetCheckInterval;
+  return budget->left < 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool Database::runPlan(Plan plan, const std::optional<std::string>& chat, std::optional<std::int64_t> budget,
+                       const std::function<bool(const Row&)>& take) {
+  Statement s = prepare(handle_, statementFor(plan, chat.has_value()));
+  // A store without an index a fixed plan names reads through the statement as written.
+  if (!s && plan != Plan::asWritten) s = prepare(handle_, writtenOrderedStatement()), budget.reset();
+  if (!s) throw pim::HelperError(pim::code::failed);
+  bind(s.get(), {chat ? Parameter(*chat) : Parameter(std::monostate{})});
+  Budget left{budget.value_or(0)};
+  if (budget) sqlite3_progress_handler(handle_, budgetCheckInterval, spend, &left);
+  struct Unset {
+    sqlite3* db;
+    bool on;
+    ~Unset() {
+      if (on) sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    }
+  } unset{handle_, budget.has_value()};
+  for (;;) {
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_INTERRUPT && budget && left.left < 0) return false;
+    if (rc != SQLITE_ROW) throw pim::HelperError(pim::code::failed);
+    if (!take(rowValues(s.get()))) return true;
+  }
+}
+
+void Database::messages(const std::optional<std::string>& chat, Plan plan, const std::function<bool(const Row&)>& take,
+                        const std::function<void()>& restart) {
+  if (plan == Plan::chosen && chat) {
+    const auto size = chatSize(*chat);
+    if (size && *size > chatFirstLargestChat) {
+      if (runPlan(Plan::newestFirst, chat, *size * budgetPerChatMessage, take)) return;
+      // The walk ran out: what it took is dropped and the rows come again, whole, from the chat.
+      restart();
+    }
+    plan = Plan::chatFirst;
+  }
+  runPlan(plan == Plan::chosen ? Plan::newestFirst : plan, chat, std::nullopt, take);
+}
+
+std::vector<Row> Database::messageRows(const std::optional<std::string>& chat, Plan plan) {
+  std::vector<Row> rows;
+  messages(
+      chat, plan, [&](const Row& row) { rows.push_back(row); return true; }, [&] { rows.clear(); });
+  return rows;
 }
 
 Json Database::recent(const std::optional<std::string>& chat, const std::optional<std::vector<std::string>>& approved,
                       std::int64_t limit, Plan plan) {
-  std::vector<Parameter> parameters{std::monostate{}};
-  std::int64_t chatRowid = 0;
   if (chat) {
     if (sqlite3_exec(handle_, beginStatement, nullptr, nullptr, nullptr) != SQLITE_OK) throw pim::HelperError::target;
     auto row = chatRow(*chat);
     if (!row) throw pim::HelperError::target;
     if (!approved || !sameTexts(*approved, row->record["people"])) throw pim::HelperError::target;
-    parameters = {*chat};
-    chatRowid = row->rowid;
   }
-  if (plan == Plan::chosen) plan = chat ? choosePlan(chatRowid) : Plan::newestFirst;
-  std::string sql;
-  switch (plan) {
-    case Plan::asWritten:
-      sql = messageStatement;
-      break;
-    case Plan::chatFirst:
-      sql = chat ? chatFirstStatement() : newestFirstStatement(false);
-      break;
-    case Plan::newestFirst:
-    case Plan::chosen:
-      sql = newestFirstStatement(chat.has_value());
-      break;
-  }
-  Statement s = prepare(handle_, sql);
-  // A store without the index a fixed plan names reads through the statement as written.
-  if (!s && plan != Plan::asWritten) s = prepare(handle_, writtenOrderedStatement());
-  if (!s) throw pim::HelperError(pim::code::failed);
-  return Json(collect(s.get(), parameters, limit, decodeMessage));
+  Json records = Json::array();
+  if (limit <= 0) return records;
+  messages(
+      chat, plan,
+      [&](const Row& row) {
+        if (auto record = decodeMessage(row)) records.push_back(std::move(*record));
+        return static_cast<std::int64_t>(records.size()) < limit;
+      },
+      [&] { records = Json::array(); });
+  return records;
 }
 
 std::optional<Json> decodeMessage(const Row& v) {
