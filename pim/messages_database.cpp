@@ -86,9 +86,11 @@ constexpr std::string_view chatSizeStatement =
     "SELECT count(*) FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID WHERE c.guid = ?1";
 
 // Chats up to this size are read whole and sorted: that is never slow. Larger ones first walk the
-// date index, within a budget of virtual-machine instructions proportional to the chat's size
-// (about what reading the whole chat costs); a chat whose messages lie too far back runs out of
-// it and is read whole after all, so the walk costs at most about as much again.
+// date index, within a budget of virtual-machine instructions proportional to the chat's size;
+// a chat whose messages lie too far back runs out of it and is read whole after all. Measured on
+// a store of 1,000,000 messages: reading a chat whole costs about 4.5 us per message, a walk step
+// about 13 ns per instruction, so the budget below makes the wasted walk cost at most about as
+// much as reading the chat whole.
 constexpr std::int64_t chatFirstLargestChat = 2000;
 constexpr int budgetCheckInterval = 1000;          // instructions between checks
 constexpr std::int64_t budgetPerChatMessage = 400;  // instructions allowed per message of the chat

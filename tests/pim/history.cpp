@@ -51,9 +51,10 @@ History fillHistory(Store& store, const HistoryShape& shape) {
   std::discrete_distribution<int> pick(weights.begin(), weights.end());
   std::vector<int> target(static_cast<std::size_t>(shape.messages), -1);
   for (std::size_t f = 0; f < shape.fixedChats.size(); ++f) {
-    const std::int64_t n = std::min(shape.fixedChats[f], shape.messages);
+    const std::int64_t span = std::max<std::int64_t>(1, static_cast<std::int64_t>(shape.messages * shape.fixedSpan));
+    const std::int64_t n = std::min(shape.fixedChats[f], span);
     for (std::int64_t k = 0; k < n; ++k) {
-      auto at = static_cast<std::size_t>((k * shape.messages) / n + static_cast<std::int64_t>(f));
+      auto at = static_cast<std::size_t>((k * span) / n + static_cast<std::int64_t>(f));
       while (at < target.size() && target[at] != -1) ++at;
       if (at < target.size()) target[at] = shape.chats + static_cast<int>(f);
     }

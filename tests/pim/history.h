@@ -19,6 +19,7 @@ struct HistoryShape {
   // Chats given a fixed size, spread evenly over the whole history (the rest share what is left
   // by a skewed draw).
   std::vector<std::int64_t> fixedChats;
+  double fixedSpan = 1.0;        // the share of the history, from its start, they are spread over
   double archivedOnly = 0.3;     // text NULL, body archived
   double blank = 0.03;           // neither text nor usable body
   double reactions = 0.05;       // associated_message_type 2000..2005
