@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     else if (flag == "--runs") runs = std::stoi(argv[i + 1]);
     else if (flag == "--dir") dir = argv[i + 1];
   }
-  dir /= std::to_string(messages);
+  dir = fs::absolute(dir / std::to_string(messages));
   const fs::path helper = PIM_HELPER;
   const fs::path floorProgram = helper.parent_path() / "pim_floor";
 
