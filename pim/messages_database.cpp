@@ -116,7 +116,8 @@ void bind(sqlite3_stmt* s, const std::vector<Parameter>& parameters) {
     if (const auto* v = std::get_if<std::int64_t>(&p)) {
       sqlite3_bind_int64(s, i + 1, *v);
     } else if (const auto* t = std::get_if<std::string>(&p)) {
-      sqlite3_bind_text(s, i + 1, t->c_str(), -1, SQLITE_TRANSIENT);
+      // Bound with its length: a text holding U+0000 must not match the text cut at it.
+      sqlite3_bind_text(s, i + 1, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
     } else {
       sqlite3_bind_null(s, i + 1);
     }

@@ -59,6 +59,8 @@ TEST(MessagesSend, RefusalsBeforeMessagesIsAsked) {
       {"no participant", {{"chat", "iMessage;-;nobody"}, {"text", "hi"}, {"recipient", "+15550101"}}, {{"error", "target"}}},
       {"unknown chat", {{"chat", "iMessage;-;+15550199"}, {"text", "hi"}, {"recipient", "+15550199"}}, {{"error", "target"}}},
       {"other recipient", {{"chat", direct}, {"text", "hi"}, {"recipient", "bob@example.com"}}, {{"error", "target"}}},
+      {"chat with U+0000", {{"chat", std::string("iMessage;-;+15550101\0x", 22)}, {"text", "hi"}, {"recipient", "+15550101"}},
+       {{"error", "target"}}},
       {"trailing space", {{"chat", direct}, {"text", "hi"}, {"recipient", "+15550101 "}}, {{"error", "target"}}},
       {"missing chat", {{"text", "hi"}, {"recipient", "+15550101"}}, {{"error", "failed"}}},
       {"missing text", {{"chat", direct}, {"recipient", "+15550101"}}, {{"error", "failed"}}},

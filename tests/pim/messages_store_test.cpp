@@ -221,6 +221,7 @@ TEST(MessagesChat, AnswersTheChatRecord) {
       {{{"chat", "any;+;empty"}}, {{"ok", {{"id", "any;+;empty"}, {"name", ""}, {"people", Json::array()}}}}},
       {{{"chat", "iMessage;-;+15550103"}}, {{"error", "target"}}},
       {{{"chat", "IMESSAGE;+;CHAT7"}}, {{"error", "target"}}},
+      {{{"chat", std::string("iMessage;-;+15550102\0junk", 25)}}, {{"error", "target"}}},
       {Json::object(), {{"error", "failed"}}},
       {{{"chat", nullptr}}, {{"error", "failed"}}},
       {{{"chat", {"iMessage;+;chat7"}}}, {{"error", "failed"}}},
