@@ -12,6 +12,11 @@ struct Point {
   double y = 0;
 };
 
+struct Size {
+  double width = 0;
+  double height = 0;
+};
+
 struct Rect {
   double x = 0;
   double y = 0;
@@ -45,6 +50,13 @@ inline double maxY(const Rect& r) { return minY(r) + height(r); }
 // True when the point lies inside; the maximum edges are outside, as the system counts them.
 inline bool contains(const Rect& r, const Point& p) {
   return p.x >= minX(r) && p.x < maxX(r) && p.y >= minY(r) && p.y < maxY(r);
+}
+
+// True when the rectangles share any point, edges included (CGRectIntersectsRect: the
+// intersection is not the null rectangle). A NaN anywhere gives false.
+inline bool intersects(const Rect& a, const Rect& b) {
+  // Each comparison is false for NaN, so a NaN edge never intersects.
+  return minX(a) <= maxX(b) && minX(b) <= maxX(a) && minY(a) <= maxY(b) && minY(b) <= maxY(a);
 }
 
 }  // namespace geometry

@@ -42,6 +42,12 @@ converse "$bin/desk/desk-helper" \
   '{"id":5,"op":"haptic"}' \
   '{"id":6,"op":"restore"}' \
   '{"id":7,"op":"hit","x":500}' \
-  '{"id":8,"op":"teleport"}'
+  '{"id":8,"op":"teleport"}' \
+  '{"id":9,"op":"hit","x":180,"y":210}' \
+  '{"id":10,"op":"hit","x":150,"y":460}' \
+  '{"id":11,"op":"hit","x":1210,"y":10}' \
+  '{"id":12,"op":"hit","x":1200,"y":700}' \
+  '{"id":13,"op":"hit","x":1000,"y":300}' \
+  '{"id":14,"op":"windows","x":0,"y":0,"width":1440,"height":900}'
 echo "What the helper did, as the world file recorded it:"
 jq -c '.record[]' "$work/world.json"

@@ -1,0 +1,88 @@
+#include "desk/element.h"
+
+#include <variant>
+
+namespace desk {
+namespace {
+
+template <typename T>
+std::optional<T> attributeOf(const ax::Element& element, std::string_view name) {
+  ax::Read read = ax::copyAttributeValue(element, name);
+  if (read.code != ax::success) return std::nullopt;
+  if (T* value = std::get_if<T>(&read.value.kind)) return std::move(*value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+ax::Element applicationElement(std::int32_t pid) {
+  ax::Element app = ax::applicationElement(pid);
+  ax::setMessagingTimeout(app, messagingTimeout);
+  return app;
+}
+
+std::optional<std::string> textAttribute(const ax::Element& element, std::string_view name) {
+  return attributeOf<std::string>(element, name);
+}
+
+std::optional<ax::GeometryValue> geometryAttribute(const ax::Element& element, std::string_view name) {
+  return attributeOf<ax::GeometryValue>(element, name);
+}
+
+std::optional<ax::Element> elementAttribute(const ax::Element& element, std::string_view name) {
+  return attributeOf<ax::Element>(element, name);
+}
+
+std::optional<std::string> urlAttribute(const ax::Element& element, std::string_view name) {
+  auto url = attributeOf<ax::Url>(element, name);
+  if (!url) return std::nullopt;
+  return std::move(url->absolute);
+}
+
+std::optional<std::vector<ax::Element>> elements(const ax::Element& element, std::string_view name) {
+  ax::Read read = ax::copyAttributeValue(element, name);
+  switch (read.code) {
+    case ax::success:
+      break;
+    case ax::errorNoValue:
+    case ax::errorNotImplemented:
+    case ax::errorAttributeUnsupported:
+      return std::vector<ax::Element>{};
+    default:
+      return std::nullopt;
+  }
+  const ax::List* list = std::get_if<ax::List>(&read.value.kind);
+  if (!list) return std::vector<ax::Element>{};
+  std::vector<ax::Element> out;
+  out.reserve(list->size());
+  for (const ax::Value& item : *list) {
+    const ax::Element* e = std::get_if<ax::Element>(&item.kind);
+    // A list holding anything but elements is not a list of elements.
+    if (!e) return std::vector<ax::Element>{};
+    out.push_back(*e);
+  }
+  return out;
+}
+
+std::optional<geometry::Rect> frameOf(const ax::Element& element) {
+  auto position = geometryAttribute(element, ax::attrPosition);
+  if (!position) return std::nullopt;
+  auto size = geometryAttribute(element, ax::attrSize);
+  if (!size) return std::nullopt;
+  if (ax::valueType(*position) != ax::valueTypePoint || ax::valueType(*size) != ax::valueTypeSize)
+    return std::nullopt;
+  geometry::Point p;
+  geometry::Size s;
+  if (!ax::valueGetPoint(*position, p) || !ax::valueGetSize(*size, s)) return std::nullopt;
+  return geometry::Rect{p.x, p.y, s.width, s.height};
+}
+
+Json rectRecord(const geometry::Rect& rect) {
+  return {{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}};
+}
+
+Json rectInfo(const geometry::Rect& rect) {
+  return {{"x", rect.x}, {"y", rect.y}, {"width", geometry::width(rect)}, {"height", geometry::height(rect)}};
+}
+
+}  // namespace desk

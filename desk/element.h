@@ -1,0 +1,45 @@
+// Typed reads of accessibility attributes, and the rectangle record every reply uses.
+#pragma once
+
+#include "platform/accessibility.h"
+#include "platform/geometry.h"
+#include "platform/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace desk {
+
+// Bounds every request desk-helper makes of one application.
+inline constexpr float messagingTimeout = 0.25f;
+
+// The application element of the process, with desk-helper's messaging time-out set on it.
+ax::Element applicationElement(std::int32_t pid);
+
+// The named attribute as a value of one kind: nothing when the read ends with any non-zero code
+// or the value is of another kind.
+std::optional<std::string> textAttribute(const ax::Element& element, std::string_view name);
+std::optional<ax::GeometryValue> geometryAttribute(const ax::Element& element, std::string_view name);
+std::optional<ax::Element> elementAttribute(const ax::Element& element, std::string_view name);
+// The absolute address text of a URL attribute.
+std::optional<std::string> urlAttribute(const ax::Element& element, std::string_view name);
+
+// A list attribute ("AXWindows", "AXChildren"): empty when the element has no such list (no value,
+// not implemented, unsupported, null, or not a list of elements); nothing when the read failed.
+std::optional<std::vector<ax::Element>> elements(const ax::Element& element, std::string_view name);
+
+// The element's "AXPosition" and "AXSize" as one rectangle, exactly as read; nothing unless both
+// are readable and of the point and size kinds.
+std::optional<geometry::Rect> frameOf(const ax::Element& element);
+
+// {"x", "y", "width", "height"} with the values as stored (an element's frame).
+Json rectRecord(const geometry::Rect& rect);
+
+// {"x", "y", "width", "height"}: the origin as stored, the width and height as magnitudes (a
+// window's bounds).
+Json rectInfo(const geometry::Rect& rect);
+
+}  // namespace desk

@@ -1,0 +1,32 @@
+// World files as a test author might write them: any accessibility trees, element lookups and
+// window lists. Reading them and answering hit and windows over them must never crash or hang.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "desk/inspection.h"
+#include "desk/state.h"
+#include "platform/json.h"
+#include "platform/sim/world.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::freopen("/dev/null", "w", stdout);
+  sim::reset(Json::object());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto world = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!world || !world->is_object()) return 0;
+  // Reach past the session and permission guards unless the input says otherwise.
+  if (!world->contains("session")) (*world)["session"] = {{"CGSSessionScreenIsLocked", false}};
+  if (!world->contains("trusted")) (*world)["trusted"] = true;
+  sim::reset(std::move(*world));
+  desk::initialize();
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 100.0}, {500.0, 300.0}, {-20.5, 7.25}}) desk::hit(1, x, y);
+  desk::windows(2, {-10000, -10000, 20000, 20000});
+  desk::windows(3, {100, 100, -50, 0});
+  sim::reset(Json::object());
+  return 0;
+}
