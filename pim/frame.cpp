@@ -1,0 +1,155 @@
+#include "pim/frame.h"
+
+#include "pim/apps.h"
+#include "platform/io.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pim {
+namespace {
+
+// The line answered when the answer itself cannot be serialised.
+constexpr std::string_view unwritableAnswer = R"({"error":"failed"})";
+
+// Command line entries: program name, application, command.
+constexpr std::size_t commandLineEntries = 3;
+
+bool isAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Byte equality settles ASCII texts; only texts with other characters need the Unicode rule.
+bool sameText(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (isAscii(a) && isAscii(b)) return false;
+  return text::canonicallyEqual(a, b);
+}
+
+const Json* member(const Json& arguments, std::string_view key) {
+  if (!arguments.is_object()) return nullptr;
+  if (auto it = arguments.find(key); it != arguments.end()) return &*it;
+  for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+    if (sameText(it.key(), key)) return &*it;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> asValue(const Json& v, std::string*) {
+  if (!v.is_string()) return std::nullopt;
+  return v.get<std::string>();
+}
+std::optional<std::int64_t> asValue(const Json& v, std::int64_t*) {
+  // Booleans are not numbers here.
+  if (!v.is_number()) return std::nullopt;
+  return json::integral(v);
+}
+std::optional<bool> asValue(const Json& v, bool*) {
+  if (!v.is_boolean()) return std::nullopt;
+  return v.get<bool>();
+}
+std::optional<std::vector<std::string>> asValue(const Json& v, std::vector<std::string>*) {
+  if (!v.is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(v.size());
+  for (const Json& item : v) {
+    if (!item.is_string()) return std::nullopt;
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+std::optional<Json> asValue(const Json& v, Json*) {
+  if (!v.is_object()) return std::nullopt;
+  return v;
+}
+
+Json errorAnswer(std::string_view code) { return Json{{"error", code}}; }
+
+}  // namespace
+
+std::span<const App> apps() {
+  static const std::array<App, 5> table{{
+      {"calendar", CalendarApp::commands},
+      {"reminders", RemindersApp::commands},
+      {"messages", MessagesApp::commands},
+      {"contacts", ContactsApp::commands},
+      {"location", LocationApp::commands},
+  }};
+  return table;
+}
+
+std::optional<Handler> lookup(std::string_view application, std::string_view command) {
+  for (const App& app : apps()) {
+    if (!sameText(app.name, application)) continue;
+    for (const Command& c : app.commands) {
+      if (sameText(c.name, command)) return c.run;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+template <typename T>
+std::optional<T> optionalField(const Json& arguments, std::string_view key) {
+  const Json* value = member(arguments, key);
+  if (value == nullptr) return std::nullopt;
+  return asValue(*value, static_cast<T*>(nullptr));
+}
+
+template std::optional<std::string> optionalField(const Json&, std::string_view);
+template std::optional<std::int64_t> optionalField(const Json&, std::string_view);
+template std::optional<bool> optionalField(const Json&, std::string_view);
+template std::optional<std::vector<std::string>> optionalField(const Json&, std::string_view);
+template std::optional<Json> optionalField(const Json&, std::string_view);
+
+std::string clipped(std::string_view s, std::size_t maxText) {
+  // Whole texts within the limit come back without walking their characters.
+  if (s.size() <= maxText) return std::string(s);
+  std::size_t units = 0;
+  std::size_t bytes = 0;
+  text::forEachGrapheme(s, [&](std::string_view character) {
+    const std::size_t n = text::utf16Length(character);
+    if (units + n > maxText) return false;
+    units += n;
+    bytes += character.size();
+    return true;
+  });
+  return std::string(s.substr(0, bytes));
+}
+
+Json run(std::span<const std::string_view> arguments, const std::function<std::optional<std::string>()>& readInput) {
+  if (arguments.size() + 1 != commandLineEntries) return errorAnswer(code::unsupported);
+  auto handler = lookup(arguments[0], arguments[1]);
+  if (!handler) return errorAnswer(code::unsupported);
+
+  auto input = readInput();
+  if (!input) return errorAnswer(code::failed);
+  Json object = Json::object();
+  if (!input->empty()) {
+    auto parsed = json::parse(*input);
+    if (!parsed || !parsed->is_object()) return errorAnswer(code::failed);
+    object = std::move(*parsed);
+  }
+  try {
+    return Json{{"ok", (*handler)(object)}};
+  } catch (const HelperError& e) {
+    return errorAnswer(e.code());
+  } catch (...) {
+    // A platform error of any other kind.
+    return errorAnswer(code::failed);
+  }
+}
+
+std::string answerLine(const Json& answer) {
+  if (auto line = json::serialize(answer)) return std::move(*line);
+  return std::string(unwritableAnswer);
+}
+
+void answer(const Json& object) {
+  io::writeLine(answerLine(object));
+  process::exitProcess(0);
+}
+
+}  // namespace pim

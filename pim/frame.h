@@ -1,0 +1,103 @@
+// pim-helper's command frame: the command table, the argument object and its accessors, the error
+// type every command fails with, the answer line and the text clipping shared by commands.
+#pragma once
+
+#include "platform/json.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pim {
+
+// Every code pim-helper ever answers with.
+namespace code {
+inline constexpr std::string_view unsupported = "unsupported";
+inline constexpr std::string_view failed = "failed";
+inline constexpr std::string_view denied = "denied";
+inline constexpr std::string_view target = "target";
+inline constexpr std::string_view date = "date";
+inline constexpr std::string_view identifier = "identifier";
+}  // namespace code
+
+// The program's own failure: only the code reaches the host app.
+class HelperError {
+ public:
+  explicit HelperError(std::string_view code) : code_(code) {}
+  const std::string& code() const { return code_; }
+
+  static const HelperError denied;
+  static const HelperError target;
+  static const HelperError date;
+  static const HelperError identifier;
+
+ private:
+  std::string code_;
+};
+
+inline const HelperError HelperError::denied{code::denied};
+inline const HelperError HelperError::target{code::target};
+inline const HelperError HelperError::date{code::date};
+inline const HelperError HelperError::identifier{code::identifier};
+
+// A command handler: takes the argument object, returns the answer's value or throws.
+using Handler = Json (*)(const Json& arguments);
+
+struct Command {
+  std::string_view name;
+  Handler run;
+};
+using Commands = std::span<const Command>;
+
+struct App {
+  std::string_view name;
+  Commands commands;
+};
+
+// The command table: application name -> that application's commands.
+std::span<const App> apps();
+
+// The handler for an application and a command, or nothing. Names compare as texts do everywhere
+// in pim-helper: canonically equivalent texts are equal, otherwise exactly (case matters).
+std::optional<Handler> lookup(std::string_view application, std::string_view command);
+
+// Value types an argument can be asked for. `Json` asks for a JSON object (a nested group).
+// std::string: a JSON string; std::int64_t: a number with a whole value in 64 bits (2.0 counts,
+// 2.5 does not); bool: a JSON boolean; std::vector<std::string>: an array of strings only.
+// JSON null is a value of the wrong type for all of them.
+template <typename T>
+std::optional<T> optionalField(const Json& arguments, std::string_view key);
+
+// The same lookup for a required argument: throws HelperError "failed" when the key is absent or
+// its value is of the wrong type.
+template <typename T>
+T field(const Json& arguments, std::string_view key) {
+  if (auto value = optionalField<T>(arguments, key)) return std::move(*value);
+  throw HelperError(code::failed);
+}
+
+extern template std::optional<std::string> optionalField(const Json&, std::string_view);
+extern template std::optional<std::int64_t> optionalField(const Json&, std::string_view);
+extern template std::optional<bool> optionalField(const Json&, std::string_view);
+extern template std::optional<std::vector<std::string>> optionalField(const Json&, std::string_view);
+extern template std::optional<Json> optionalField(const Json&, std::string_view);
+
+// A prefix of whole user-perceived characters whose UTF-16 length is at most `maxText`.
+std::string clipped(std::string_view text, std::size_t maxText);
+
+// The answer object of a whole run: {"ok": value} or {"error": code}. `arguments` is the command
+// line after the program name; `readInput` reads all of standard input (nothing on a read error)
+// and is called only once the command is known.
+Json run(std::span<const std::string_view> arguments, const std::function<std::optional<std::string>()>& readInput);
+
+// The answer's line: compact JSON, or the fixed failure line when the object cannot be written.
+std::string answerLine(const Json& answer);
+
+// Writes the answer line with its line feed in one write and ends the process with status 0.
+[[noreturn]] void answer(const Json& answer);
+
+}  // namespace pim

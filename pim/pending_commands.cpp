@@ -1,0 +1,16 @@
+// Applications whose commands have not landed yet: their tables are empty, so every one of their
+// commands answers "unsupported".
+#include "pim/apps.h"
+
+namespace CalendarApp {
+const pim::Commands commands{};
+}
+namespace RemindersApp {
+const pim::Commands commands{};
+}
+namespace ContactsApp {
+const pim::Commands commands{};
+}
+namespace LocationApp {
+const pim::Commands commands{};
+}

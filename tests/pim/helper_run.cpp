@@ -1,0 +1,57 @@
+#include "tests/pim/helper_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifndef PIM_HELPER
+#error PIM_HELPER names the built helper
+#endif
+
+namespace pimtest {
+
+Answer runHelper(const std::vector<std::string>& args, std::string_view input,
+                 const std::map<std::string, std::string>& env) {
+  auto run = e2e::run(PIM_HELPER, args, env, input);
+  Answer a;
+  a.out = run.out;
+  a.err = run.err;
+  a.status = run.exit.status;
+  auto lines = run.lines();
+  if (!lines.empty()) a.json = Json::parse(lines.front(), nullptr, false);
+  return a;
+}
+
+void expectOneLine(const Answer& a) {
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(a.err, "");
+  ASSERT_FALSE(a.out.empty());
+  EXPECT_EQ(a.out.find('\n'), a.out.size() - 1) << a.out;
+  EXPECT_TRUE(a.json.is_object()) << a.out;
+  EXPECT_EQ(a.json.size(), 1u) << a.out;
+}
+
+MessagesHome::MessagesHome() {
+  home_ = dir_.path() + "/home";
+  std::filesystem::create_directories(home_ + "/Library/Messages");
+  worldPath_ = dir_.path() + "/world.json";
+  world = Json{{"home", home_}};
+}
+
+Store& MessagesHome::store() {
+  if (!store_) store_ = std::make_unique<Store>(storePath());
+  return *store_;
+}
+
+Json MessagesHome::ask(const std::string& command, const Json& arguments) { return askRaw(command, arguments.dump()); }
+
+Json MessagesHome::askRaw(const std::string& command, std::string_view rawInput) {
+  e2e::writeWorld(dir_, world);
+  auto a = runHelper({"messages", command}, rawInput, {{"SIM_WORLD", worldPath_}, {"HOME", "/nonexistent"}});
+  expectOneLine(a);
+  return a.json;
+}
+
+Json MessagesHome::worldAfter() const { return e2e::readWorld(worldPath_); }
+
+}  // namespace pimtest

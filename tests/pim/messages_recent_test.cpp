@@ -1,0 +1,250 @@
+// "messages recent" through the built helper against stores shaped like a user's.
+#include "tests/pim/helper_run.h"
+
+#include <gtest/gtest.h>
+
+namespace pimtest {
+namespace {
+
+constexpr std::int64_t base = 700'000'000;  // 2023-03-08T20:26:40Z in seconds since 2001
+
+Json ok(const Json& answer) {
+  EXPECT_TRUE(answer.contains("ok")) << answer.dump();
+  return answer.value("ok", Json());
+}
+
+std::vector<std::string> ids(const Json& records) {
+  std::vector<std::string> out;
+  for (const Json& r : records) out.push_back(r.at("id").get<std::string>());
+  return out;
+}
+
+// A one-to-one chat with Alice and a group with Alice and Bob that Carol has left.
+struct Conversations {
+  explicit Conversations(Store& s) {
+    alice = s.handle("+15550101");
+    bob = s.handle("bob@example.com");
+    carol = s.handle("carol@example.com");
+    direct = s.chat("iMessage;-;+15550101", {alice});
+    group = s.chat("iMessage;+;chat100", {bob, alice}, "Climbing");
+  }
+  std::int64_t alice, bob, carol, direct, group;
+};
+
+TEST(MessagesRecent, LimitIsNormalised) {
+  MessagesHome home;
+  Conversations c(home.store());
+  for (int i = 0; i < 60; ++i)
+    home.store().message({.guid = "m" + std::to_string(i), .text = "hello " + std::to_string(i),
+                          .date = nanoseconds(base + i), .handle = c.alice}, {c.direct});
+  struct Case {
+    std::string arguments;
+    std::size_t count;
+  } cases[] = {
+      {"", 20},           {"{}", 20},         {R"({"limit":0})", 1},   {R"({"limit":-5})", 1},
+      {R"({"limit":80})", 50}, {R"({"limit":3.0})", 3}, {R"({"limit":3.5})", 20}, {R"({"limit":"5"})", 20},
+      {R"({"limit":null})", 20}, {R"({"limit":true})", 20}, {R"({"limit":7,"people":["x"]})", 7},
+  };
+  for (const auto& k : cases) {
+    Json records = ok(home.askRaw("recent", k.arguments));
+    EXPECT_EQ(records.size(), k.count) << k.arguments;
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0]["id"], "m59") << "newest first";
+  }
+}
+
+TEST(MessagesRecent, RecordCarriesEveryKey) {
+  MessagesHome home;
+  Conversations c(home.store());
+  home.store().message({.guid = "in", .text = "climb at 6?", .date = nanoseconds(base), .handle = c.bob}, {c.group});
+  home.store().message({.guid = "out", .text = "yes", .fromMe = true, .date = base + 1, .handle = 0, .service = "SMS"},
+                       {c.direct});
+  Json records = ok(home.ask("recent", Json::object()));
+  // Dates order by their stored values, so a nanosecond date sorts above any date in seconds.
+  Json expected = Json::array({
+      {{"id", "in"}, {"chat", {{"id", "iMessage;+;chat100"}, {"name", "Climbing"}}}, {"from", "bob@example.com"},
+       {"text", "climb at 6?"}, {"truncated", false}, {"service", "iMessage"}, {"sentAt", "2023-03-08T20:26:40Z"}},
+      {{"id", "out"}, {"chat", {{"id", "iMessage;-;+15550101"}, {"name", "+15550101"}}}, {"from", "me"},
+       {"text", "yes"}, {"truncated", false}, {"service", "SMS"}, {"sentAt", "2023-03-08T20:26:41Z"}},
+  });
+  EXPECT_EQ(records, expected);
+}
+
+TEST(MessagesRecent, OneChatNeedsItsPeopleExactly) {
+  MessagesHome home;
+  Conversations c(home.store());
+  home.store().message({.guid = "g1", .text = "hi", .date = nanoseconds(base), .handle = c.bob}, {c.group});
+  home.store().message({.guid = "d1", .text = "yo", .date = nanoseconds(base + 1), .handle = c.alice}, {c.direct});
+  const std::string group = "iMessage;+;chat100";
+  struct Case {
+    Json arguments;
+    Json answer;
+  } cases[] = {
+      {{{"chat", group}, {"people", {"+15550101", "bob@example.com"}}}, {{"ok", {"g1"}}}},
+      {{{"chat", group}, {"people", {"bob@example.com", "+15550101"}}}, {{"error", "target"}}},
+      {{{"chat", group}, {"people", {"+15550101"}}}, {{"error", "target"}}},
+      {{{"chat", group}, {"people", {"+15550101", "BOB@example.com"}}}, {{"error", "target"}}},
+      {{{"chat", group}, {"people", Json::array()}}, {{"error", "target"}}},
+      {{{"chat", group}}, {{"error", "failed"}}},
+      {{{"chat", group}, {"people", {"+15550101", 7}}}, {{"error", "failed"}}},
+      {{{"chat", group}, {"people", nullptr}}, {{"error", "failed"}}},
+      {{{"chat", "iMessage;+;nope"}, {"people", Json::array()}}, {{"error", "target"}}},
+      {{{"chat", 5}, {"people", {"x"}}}, {{"ok", {"d1", "g1"}}}},  // a chat that is not text is no chat
+  };
+  for (const auto& k : cases) {
+    Json a = home.ask("recent", k.arguments);
+    if (a.contains("ok")) a["ok"] = ids(a["ok"]);
+    EXPECT_EQ(a, k.answer) << k.arguments.dump();
+  }
+}
+
+TEST(MessagesRecent, ChatWithoutPeopleFailsBeforeTheStoreIsOpened) {
+  MessagesHome home;  // no store at all
+  EXPECT_EQ(home.ask("recent", Json{{"chat", "iMessage;-;+15550101"}}), (Json{{"error", "failed"}}));
+  EXPECT_EQ(home.ask("recent", Json{{"chat", "iMessage;-;+15550101"}, {"people", {"+15550101"}}}),
+            (Json{{"error", "denied"}}));
+  EXPECT_EQ(home.ask("recent", Json::object()), (Json{{"error", "denied"}}));
+}
+
+TEST(MessagesRecent, SomeoneWhoLeftIsOnlyAnsweredAcrossAllChats) {
+  MessagesHome home;
+  Conversations c(home.store());
+  home.store().message({.guid = "carol", .text = "bye all", .date = nanoseconds(base + 2), .handle = c.carol}, {c.group});
+  home.store().message({.guid = "mine", .text = "see you", .fromMe = true, .date = nanoseconds(base + 1)}, {c.group});
+  home.store().message({.guid = "bob", .text = "later", .date = nanoseconds(base), .handle = c.bob}, {c.group});
+  Json people = {"+15550101", "bob@example.com"};
+  EXPECT_EQ(ids(ok(home.ask("recent", Json{{"chat", "iMessage;+;chat100"}, {"people", people}}))),
+            (std::vector<std::string>{"mine", "bob"}));
+  EXPECT_EQ(ids(ok(home.ask("recent", Json::object()))), (std::vector<std::string>{"carol", "mine", "bob"}));
+}
+
+TEST(MessagesRecent, OnlyOrdinaryMessagesOfSomeChatAreAnswered) {
+  MessagesHome home;
+  Conversations c(home.store());
+  auto& s = home.store();
+  s.message({.guid = "ordinary", .text = "ok", .date = nanoseconds(base), .handle = c.alice}, {c.direct});
+  s.message({.guid = "reaction", .text = "Loved “ok”", .date = nanoseconds(base + 1), .handle = c.alice,
+             .associatedType = 2000}, {c.direct});
+  s.message({.guid = "renamed", .text = "x", .date = nanoseconds(base + 2), .handle = c.bob, .itemType = 2}, {c.group});
+  s.message({.guid = "nowhere", .text = "lost", .date = nanoseconds(base + 3), .handle = c.bob}, {});
+  s.message({.guid = "twice", .text = "both", .fromMe = true, .date = nanoseconds(base + 4)}, {c.direct, c.group});
+  Json records = ok(home.ask("recent", Json::object()));
+  EXPECT_EQ(ids(records), (std::vector<std::string>{"twice", "twice", "ordinary"}));
+  EXPECT_EQ(records[0]["chat"]["id"], "iMessage;-;+15550101") << "equal dates: by chat, oldest chat first";
+  EXPECT_EQ(records[1]["chat"]["id"], "iMessage;+;chat100");
+}
+
+TEST(MessagesRecent, TextComesFromTheColumnOrTheArchivedBody) {
+  MessagesHome home;
+  Conversations c(home.store());
+  auto& s = home.store();
+  std::int64_t t = base;
+  auto add = [&](std::string guid, std::optional<std::string> text, std::optional<Bytes> body) {
+    s.message({.guid = guid, .text = text, .body = body, .date = nanoseconds(t--), .handle = c.alice}, {c.direct});
+  };
+  add("plain", "  padded  ", archivedBody("ignored"));
+  add("archived", std::nullopt, archivedBody("from the body"));
+  add("attachment", " \xEF\xBF\xBC\n", archivedBody("\xEF\xBF\xBC caption"));
+  add("blank-both", " \xEF\xBF\xBC ", archivedBody(" \xEF\xBF\xBC\t"));
+  add("no-body", "", std::nullopt);
+  add("empty-body", std::nullopt, Bytes{});
+  add("bad-body", std::nullopt, Bytes{'N', 'S', 'S', 't', 'r', 'i', 'n', 'g', 0x2B, 0x90, 'x'});
+  add("long-body", std::nullopt, archivedBody(std::string(300, 'b')));
+  add("unicode", std::nullopt, archivedBody("Grüße aus Zürich"));
+  add("last", "end", std::nullopt);
+  Json records = ok(home.ask("recent", Json{{"limit", 5}}));
+  EXPECT_EQ(ids(records), (std::vector<std::string>{"plain", "archived", "attachment", "long-body", "unicode"}))
+      << "dropped rows do not count toward the limit";
+  EXPECT_EQ(records[0]["text"], "  padded  ");
+  EXPECT_EQ(records[1]["text"], "from the body");
+  EXPECT_EQ(records[2]["text"], "\xEF\xBF\xBC caption");
+  EXPECT_EQ(records[3]["text"], std::string(300, 'b'));
+  EXPECT_EQ(records[4]["text"], "Grüße aus Zürich");
+}
+
+TEST(MessagesRecent, LongTextsAreClippedToWholeCharacters) {
+  MessagesHome home;
+  Conversations c(home.store());
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  struct Case {
+    std::string text;
+    std::size_t units;
+    bool truncated;
+  } cases[] = {
+      {std::string(4000, 'a'), 4000, false},
+      {std::string(4001, 'a'), 4000, true},
+      {std::string(3999, 'a') + emoji, 3999, true},
+      {std::string(3998, 'a') + emoji, 4000, false},
+  };
+  std::int64_t t = base;
+  int n = 0;
+  for (const auto& k : cases)
+    home.store().message({.guid = "t" + std::to_string(n++), .text = k.text, .date = nanoseconds(t--), .handle = c.alice},
+                         {c.direct});
+  Json records = ok(home.ask("recent", Json::object()));
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string text = records[i]["text"];
+    EXPECT_TRUE(cases[i].text.starts_with(text));
+    std::size_t units = 0;
+    for (unsigned char ch : text) units += (ch & 0xC0) != 0x80 ? (ch >= 0xF0 ? 2 : 1) : 0;
+    EXPECT_EQ(units, cases[i].units) << i;
+    EXPECT_EQ(records[i]["truncated"], cases[i].truncated) << i;
+  }
+}
+
+TEST(MessagesRecent, DatesInSecondsOrNanosecondsAndNoneForZero) {
+  MessagesHome home;
+  Conversations c(home.store());
+  struct Case {
+    std::optional<std::int64_t> date;
+    std::optional<std::string> sentAt;
+  } cases[] = {
+      {700'000'000'000'000'000, "2023-03-08T20:26:40Z"},
+      {700'000'000'123'456'789, "2023-03-08T20:26:40Z"},
+      {1'000'000'000'000, "33689-09-27T01:46:40Z"},  // still seconds
+      {700'000'000, "2023-03-08T20:26:40Z"},
+      {1, "2001-01-01T00:00:01Z"},
+      {0, std::nullopt},
+      {-5, std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  int n = 0;
+  for (const auto& k : cases)
+    home.store().message({.guid = "d" + std::to_string(n++), .text = "x", .date = k.date, .handle = c.alice}, {c.direct});
+  Json records = ok(home.ask("recent", Json::object()));
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (const Json& r : records) {
+    const auto& k = cases[std::stoi(r["id"].get<std::string>().substr(1))];
+    if (k.sentAt) {
+      EXPECT_EQ(r.value("sentAt", ""), *k.sentAt) << r.dump();
+    } else {
+      EXPECT_FALSE(r.contains("sentAt")) << r.dump();
+    }
+  }
+}
+
+TEST(MessagesRecent, RowsOfTheLog_NotYetCheckpointed_AreSeen) {
+  MessagesHome home;
+  Conversations c(home.store());
+  sqlite3_wal_autocheckpoint(home.store().db(), 0);
+  home.store().message({.guid = "fresh", .text = "in the log", .date = nanoseconds(base), .handle = c.alice}, {c.direct});
+  EXPECT_EQ(ids(ok(home.ask("recent", Json::object()))), (std::vector<std::string>{"fresh"}));
+}
+
+TEST(MessagesRecent, OnlyTheNewest500RowsAreExamined) {
+  MessagesHome home;
+  Conversations c(home.store());
+  auto& s = home.store();
+  s.begin();
+  s.message({.guid = "old", .text = "usable", .date = nanoseconds(base), .handle = c.alice}, {c.direct});
+  for (int i = 1; i <= 500; ++i)
+    s.message({.guid = "blank" + std::to_string(i), .text = " ", .date = nanoseconds(base + i), .handle = c.alice},
+              {c.direct});
+  s.commit();
+  EXPECT_EQ(ok(home.ask("recent", Json::object())), Json::array());
+  EXPECT_EQ(ok(home.ask("recent", Json{{"chat", "iMessage;-;+15550101"}, {"people", {"+15550101"}}})), Json::array());
+}
+
+}  // namespace
+}  // namespace pimtest
