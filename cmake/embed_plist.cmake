@@ -2,6 +2,8 @@
 # list inside itself (section __info_plist of the text segment) and is signed for the hardened
 # runtime with the shared entitlements.
 
+# Each helper's bundle identifier is this product prefix and the helper's name.
+set(HELPERS_BUNDLE_ID_PREFIX "app.ovira")
 set(HELPERS_ENTITLEMENTS ${CMAKE_CURRENT_LIST_DIR}/entitlements.plist)
 set(HELPERS_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # The identity codesign signs with; "-" signs ad hoc.

@@ -33,7 +33,7 @@ converse() {
   wait "$HELPER_PID"
 }
 
-echo "== desk-helper against demo/world.json"
+echo "== desk-helper against demo/world.json (> written by the host app, < the reply)"
 converse "$bin/desk/desk-helper" \
   '{"id":1,"op":"application","pid":412}' \
   '{"id":2,"op":"application","pid":77}' \
@@ -49,5 +49,46 @@ converse "$bin/desk/desk-helper" \
   '{"id":12,"op":"hit","x":1200,"y":700}' \
   '{"id":13,"op":"hit","x":1000,"y":300}' \
   '{"id":14,"op":"windows","x":0,"y":0,"width":1440,"height":900}'
-echo "What the helper did, as the world file recorded it:"
+
+# pim-helper: one command per process, its arguments as one JSON object on standard input.
+"$bin/pim/pim-demo-store" "$work/world.json"
+pim() {
+  local args=$1
+  shift
+  printf '$ echo %s | pim-helper %s\n' "'$args'" "$*"
+  printf '%s' "$args" | "$bin/pim/pim-helper" "$@"
+}
+echo
+echo "== pim-helper against the demo Messages store"
+pim '' messages access
+pim '{"limit":3}' messages recent
+pim '{"chat":"iMessage;+;chat493021","people":["+15550101","bob@example.com"],"limit":5}' messages recent
+pim '{"chat":"iMessage;+;chat493021","people":["bob@example.com","+15550101"]}' messages recent
+pim '{"chat":"iMessage;+;chat493021"}' messages chat
+pim '{"chat":"iMessage;-;+15550101","text":"See you at 12:30","recipient":"+15550101"}' messages send
+pim '{"chat":"iMessage;+;chat493021","text":"hi all","recipient":"+15550101"}' messages send
+pim '{}' calendar events
+
+# voice-helper: dictation until the host writes "stop", then one live clip.
+echo
+echo "== voice-helper en-GB: dictation, the host writes stop after four results"
+coproc VOICE { "$bin/voice/voice-helper" en-GB; }
+voice_pid=$VOICE_PID
+results=0
+while IFS= read -r -t 10 line <&"${VOICE[0]}"; do
+  printf '< %s\n' "$line"
+  results=$((results + 1))
+  if [ "$results" -eq 4 ]; then
+    printf '> stop\n'
+    printf 'stop\n' >&"${VOICE[1]}"
+  fi
+done
+wait "$voice_pid" || true
+echo
+echo "== voice-helper --live en_US: a two-second clip of 16-bit samples on standard input"
+echo '$ head -c 64000 /dev/zero | voice-helper --live en_US'
+head -c 64000 /dev/zero | "$bin/voice/voice-helper" --live en_US
+
+echo
+echo "What the helpers did, as the world file recorded it:"
 jq -c '.record[]' "$work/world.json"

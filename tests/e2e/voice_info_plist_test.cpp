@@ -44,7 +44,7 @@ TEST(VoiceInfoPlist, TheExecutableCarriesItsUsageDescriptions) {
   for (auto it = std::sregex_iterator(plist->begin(), plist->end(), entry); it != std::sregex_iterator(); ++it)
     entries[(*it)[1]] = (*it)[2];
   const std::map<std::string, std::string> expected = {
-      {"CFBundleIdentifier", "com.ovira.voice-helper"},
+      {"CFBundleIdentifier", "app.ovira.voice-helper"},
       {"CFBundleName", "Ovira"},
       {"NSSpeechRecognitionUsageDescription",
        "Ovira turns what you say into text for dictation and voice calls with your bots."},
