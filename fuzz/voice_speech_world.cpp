@@ -1,4 +1,4 @@
-// The speech and audio part of a world file, as a host app's test suite might write it: any JSON
+// The speech and audio keys of a world file, as a host app's test suite might write it: any JSON
 // is read by the simulated recognizer, microphone and transcriber without a crash or a hang.
 #include "platform/audio.h"
 #include "platform/dispatch.h"

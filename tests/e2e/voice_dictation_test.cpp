@@ -103,9 +103,16 @@ TEST(VoiceArguments, ARecognizerThatCannotBeUsedEndsTheRun) {
   for (const auto& c : cases) {
     Json w = baseWorld();
     w["speech"]["locales"] = c.locales;
+    // Both prompts would be answered yes: the recognizer is settled before anything is asked.
+    w["speech"]["authorization"] = "notDetermined";
+    w["speech"]["prompt"] = {{"answer", "authorized"}};
+    w["audio"]["microphone"] = "notDetermined";
+    w["audio"]["microphonePrompt"] = {{"answer", true}};
     auto o = dictate(w, {"en-US"});
     EXPECT_EQ(o.exit.status, 0);
     EXPECT_EQ(o.lines, (std::vector<Json>{errorLine(c.code), endLine})) << c.locales;
+    EXPECT_FALSE(o.did("speech.requestAuthorization")) << c.locales;
+    EXPECT_FALSE(o.did("audio.requestAccess")) << c.locales;
   }
 }
 

@@ -56,6 +56,11 @@ TEST(VoiceLive, FinalResultsAreJoinedTrimmedAndPrintedAsOneLine) {
   EXPECT_EQ(o.run.exit.status, 0);
   EXPECT_EQ(o.run.out, "A B\n");
   EXPECT_EQ(o.run.err, "");
+  // No permission is asked for a recorded clip, though neither has been determined.
+  for (const auto& r : o.world["record"]) {
+    EXPECT_NE(r["event"], "speech.requestAuthorization");
+    EXPECT_NE(r["event"], "audio.requestAccess");
+  }
   const Json* a = analysed(o.world);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ((*a)["frames"], 16000);
