@@ -4,6 +4,7 @@
 #include "platform/process.h"
 
 #include <array>
+#include <mutex>
 #include <string>
 
 namespace voice {
@@ -25,6 +26,13 @@ constexpr std::array<Mapping, 6> mappings{{
     {"kLSRErrorDomain", 201, ErrorCode::serviceNotAllowed},
 }};
 
+// Taken by the first ending and never released: a refusal on a permission thread and a delayed
+// end on the main queue may meet, and the host must still see one error line and one end line.
+void beginEnding() {
+  static std::mutex ending;
+  ending.lock();
+}
+
 }  // namespace
 
 void emit(const Json& object) {
@@ -34,8 +42,14 @@ void emit(const Json& object) {
 void emitResult(std::string_view text) { emit({{"type", "result"}, {"text", text}}); }
 
 void end(std::optional<ErrorCode> error) {
+  beginEnding();
   if (error) emit({{"type", "error"}, {"error", name(*error)}});
   emit({{"type", "end"}});
+  process::exitProcess(0);
+}
+
+void endSilently() {
+  beginEnding();
   process::exitProcess(0);
 }
 

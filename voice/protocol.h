@@ -46,8 +46,12 @@ void emit(const Json& object);
 void emitResult(std::string_view text);
 
 // Ends a dictation run in order: the error line when a code is given, the end line, exit 0.
-// Safe from any thread.
+// Safe from any thread; only the first ending of the run (this or `endSilently`) writes anything,
+// a later one waits for the process to go.
 [[noreturn]] void end(std::optional<ErrorCode> error = std::nullopt);
+
+// Ends the run at once with status 0 and no line, unless another ending has begun.
+[[noreturn]] void endSilently();
 
 // The error code for a recognition error, by its domain and code; "network" for any pair the
 // table does not name.

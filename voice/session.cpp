@@ -66,7 +66,7 @@ void Session::stop() {
 
 void Session::cancel() {
   if (task_) task_->cancel();
-  process::exitProcess(0);
+  endSilently();
 }
 
 }  // namespace voice

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 TEST(WebSpeechCode, MapsTheNamedErrorsAndCallsEverythingElseNetwork) {
@@ -41,3 +46,38 @@ TEST(StopLine, OnlyTheExactWordStops) {
 }
 
 }  // namespace
+
+// A refusal on a permission thread may meet the main queue's delayed end or an end of input:
+// whichever comes first ends the run, and the host sees exactly its lines, once.
+std::string endingRace(void (*other)()) {
+  int out[2];
+  if (::pipe(out) != 0) return "pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    std::thread([] { voice::end(voice::ErrorCode::notAllowed); }).detach();
+    other();
+  }
+  ::close(out[1]);
+  std::string all;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) all.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "status " + std::to_string(status);
+  return all;
+}
+
+TEST(End, TwoEndingsAtOnceWriteTheLinesOfOneOfThem) {
+  const std::string refused = "{\"error\":\"not-allowed\",\"type\":\"error\"}\n{\"type\":\"end\"}\n";
+  const std::string ended = "{\"type\":\"end\"}\n";
+  for (int round = 0; round < 50; ++round) {
+    const std::string withEnd = endingRace([] { voice::end(); });
+    EXPECT_TRUE(withEnd == refused || withEnd == ended) << withEnd;
+    const std::string withSilence = endingRace([] { voice::endSilently(); });
+    EXPECT_TRUE(withSilence == refused || withSilence.empty()) << withSilence;
+  }
+}
