@@ -15,7 +15,7 @@ int referenceStops(std::string_view all) {
   while (!all.empty()) {
     auto nl = all.find('\n');
     std::string_view line = all.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line == "stop") ++stops;
     if (nl == std::string_view::npos) break;
     all.remove_prefix(nl + 1);

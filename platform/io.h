@@ -36,7 +36,8 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // The next line, or nothing at end of input (or a read error). A last line without LF counts.
+  // The next line, or nothing at end of input (or a read error). A last line without LF counts,
+  // and keeps a trailing CR (only LF and CR LF end a line).
   // The view stays valid until the next call.
   std::optional<Line> next();
 

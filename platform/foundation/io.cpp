@@ -70,6 +70,7 @@ std::optional<LineReader::Line> LineReader::next() {
   line_.clear();
   bool overlong = false;
   bool any = false;
+  bool terminated = false;
   for (;;) {
     if (begin_ == end_ && !fill()) {
       if (!any) return std::nullopt;
@@ -92,10 +93,12 @@ std::optional<LineReader::Line> LineReader::next() {
     begin_ += take;
     if (nl) {
       ++begin_;
+      terminated = true;
       break;
     }
   }
-  if (!overlong && !line_.empty() && line_.back() == '\r') line_.pop_back();
+  // The terminator is LF or CR LF; a CR just before the end of input belongs to the line.
+  if (terminated && !overlong && !line_.empty() && line_.back() == '\r') line_.pop_back();
   if (!overlong && line_.size() > limit_) overlong = true;
   if (overlong) {
     line_.clear();

@@ -97,6 +97,12 @@ TEST(DeskLoop, TheLineLimitIs4096BytesOfUtf8) {
       {line(100000, 4), std::nullopt},
       {R"({"id":5,"op":"front"})", Json{{"id", 5}, {"status", "ok"}}},
   });
+  // A last line without a line feed keeps a trailing CR, and it counts toward the limit.
+  auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", ""}}, line(4096, 6) + "\r");
+  EXPECT_EQ(run.exit.status, 0);
+  EXPECT_EQ(run.out, "");
+  run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", ""}}, line(4095, 7) + "\r");
+  EXPECT_EQ(run.out, "{\"id\":7,\"status\":\"ok\"}\n");
 }
 
 TEST(DeskLoop, ApplicationReportsOnlySelectableRunningApps) {

@@ -38,6 +38,17 @@ TEST(LineReader, SplitsOnLfAndDropsOneTrailingCr) {
   EXPECT_EQ(t, (std::vector<std::string>{"a", "b", "", "c\r", "", "last"}));
 }
 
+TEST(LineReader, ACrBeforeTheEndOfInputIsNoTerminator) {
+  std::vector<std::string> t;
+  readAllLines("a\r\nlast\r", 100, t);
+  EXPECT_EQ(t, (std::vector<std::string>{"a", "last\r"}));
+  // Without a line feed the CR counts toward the limit.
+  std::vector<std::string> u;
+  auto lines = readAllLines(std::string(10, 'x') + "\r", 10, u);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].overlong);
+}
+
 TEST(LineReader, LimitCountsBytesWithoutTheTerminator) {
   std::vector<std::string> t;
   std::string exact(10, 'x');
