@@ -249,18 +249,19 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
     node.delay = delayIn(sim::member(given, "delay"));
     if (const Json* g = sim::member(given, "gone"); g && g->is_boolean()) node.gone = g->get<bool>();
   }
-  // Lookups by frame use the frame the element reports.
-  const Answer* position = attribute(node, ax::attrPosition);
-  const Answer* size = attribute(node, ax::attrSize);
-  if (position && size) {
-    const ax::GeometryValue& p = position->value.geometry;
-    const ax::GeometryValue& s = size->value.geometry;
-    if (position->code == ax::success && size->code == ax::success &&
-        position->value.kind == SimValue::Kind::geometry && size->value.kind == SimValue::Kind::geometry &&
-        p.type == ax::valueTypePoint && s.type == ax::valueTypeSize)
-      node.hitFrame = geometry::Rect{p.fields[0], p.fields[1], s.fields[0], s.fields[1]};
-  } else if (!position && !size) {
-    node.hitFrame = node.frame;
+  // Lookups find the element where it is: its "AXPosition" and "AXSize" where given and readable,
+  // the frame shorthand otherwise.
+  auto readable = [&](std::string_view name, int type) -> const double* {
+    const Answer* a = attribute(node, name);
+    if (!a || a->code != ax::success || a->value.kind != SimValue::Kind::geometry || a->value.geometry.type != type)
+      return nullptr;
+    return a->value.geometry.fields;
+  };
+  const double* position = readable(ax::attrPosition, ax::valueTypePoint);
+  const double* size = readable(ax::attrSize, ax::valueTypeSize);
+  if ((position || node.frame) && (size || node.frame)) {
+    node.hitFrame = geometry::Rect{position ? position[0] : node.frame->x, position ? position[1] : node.frame->y,
+                                   size ? size[0] : node.frame->width, size ? size[1] : node.frame->height};
   }
   const Json* children = sim::member(given, "children");
   tree.nodes[index] = std::move(node);
