@@ -41,18 +41,32 @@ constexpr std::string_view deterministicOrder = "ORDER BY m.date DESC, m.ROWID D
 constexpr std::string_view rowBound = "LIMIT 500";
 
 // Walks the date index from the newest message: cost grows with how far back the rows lie.
+// For one chat the walk reads the index alone (alias d: date and row id, no table row) and probes
+// each entry in the chat's join rows, so only the chat's own messages are read; with the chat's
+// row taken first, the index order is the answer's order and nothing is sorted. m is d's own row,
+// so ordering by d.date and d.ROWID is ordering by m.date and m.ROWID.
 std::string newestFirstStatement(bool oneChat) {
   std::string s(columns);
-  s += "FROM message m INDEXED BY message_idx_date\n"
-       "CROSS JOIN chat_message_join j ON j.message_id = m.ROWID\n"
-       "CROSS JOIN chat c ON c.ROWID = j.chat_id\n"
-       "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
-       "WHERE ";
-  if (oneChat) s += "c.guid = ?1 AND ";
-  s += ordinary;
-  if (oneChat) s += std::string("\n  AND ") + std::string(stillMember);
-  s += "\n";
-  s += deterministicOrder;
+  if (oneChat) {
+    s += "FROM chat c\n"
+         "CROSS JOIN message d INDEXED BY message_idx_date\n"
+         "CROSS JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_id = d.ROWID\n"
+         "CROSS JOIN message m ON m.ROWID = d.ROWID\n"
+         "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
+         "WHERE c.guid = ?1 AND ";
+    s += ordinary;
+    s += std::string("\n  AND ") + std::string(stillMember) + "\n";
+    s += "ORDER BY d.date DESC, d.ROWID DESC, c.ROWID\n";
+  } else {
+    s += "FROM message m INDEXED BY message_idx_date\n"
+         "CROSS JOIN chat_message_join j ON j.message_id = m.ROWID\n"
+         "CROSS JOIN chat c ON c.ROWID = j.chat_id\n"
+         "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
+         "WHERE ";
+    s += ordinary;
+    s += "\n";
+    s += deterministicOrder;
+  }
   s += rowBound;
   return s;
 }
@@ -88,12 +102,12 @@ constexpr std::string_view chatSizeStatement =
 // Chats up to this size are read whole and sorted: that is never slow. Larger ones first walk the
 // date index, within a budget of virtual-machine instructions proportional to the chat's size;
 // a chat whose messages lie too far back runs out of it and is read whole after all. Measured on
-// a store of 1,000,000 messages: reading a chat whole costs about 4.5 us per message, a walk step
-// about 13 ns per instruction, so the budget below makes the wasted walk cost at most about as
-// much as reading the chat whole.
+// a store of 1,000,000 messages: reading a chat whole costs about 4.3 us per message, the walk
+// about 75 ns per instruction (4 instructions per index entry, most of them a probe), so the
+// budget below makes the wasted walk cost at most about as much as reading the chat whole.
 constexpr std::int64_t chatFirstLargestChat = 2000;
 constexpr int budgetCheckInterval = 1000;          // instructions between checks
-constexpr std::int64_t budgetPerChatMessage = 400;  // instructions allowed per message of the chat
+constexpr std::int64_t budgetPerChatMessage = 60;  // instructions allowed per message of the chat
 
 struct Finalize {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
