@@ -386,14 +386,23 @@ std::optional<Json> decodeMessage(const Row& v) {
     from = std::move(*sender);
   }
   const bool truncated = text::utf16Length(body) > maxText;
-  Json record{{"id", std::move(*guid)},
-              {"chat", Json{{"id", std::move(*chatGuid)}, {"name", chatName(v[8], v[9])}}},
-              {"from", std::move(from)},
-              {"text", pim::clipped(body, maxText)},
-              {"truncated", truncated},
-              {"service", textValue(v[5]).value_or("")}};
+  // Built member by member in key order (the order objects keep): the initializer-list form costs
+  // more than reading the row.
+  Json record(Json::value_t::object);
+  auto& fields = record.get_ref<Json::object_t&>();
+  Json chat(Json::value_t::object);
+  auto& chatFields = chat.get_ref<Json::object_t&>();
+  chatFields.emplace_hint(chatFields.end(), "id", std::move(*chatGuid));
+  chatFields.emplace_hint(chatFields.end(), "name", chatName(v[8], v[9]));
+  fields.emplace_hint(fields.end(), "chat", std::move(chat));
+  fields.emplace_hint(fields.end(), "from", std::move(from));
+  fields.emplace_hint(fields.end(), "id", std::move(*guid));
   const auto* date = std::get_if<std::int64_t>(&v[4]);
-  if (auto sentAt = appleDate(date ? std::optional<std::int64_t>(*date) : std::nullopt)) record["sentAt"] = *sentAt;
+  if (auto sentAt = appleDate(date ? std::optional<std::int64_t>(*date) : std::nullopt))
+    fields.emplace_hint(fields.end(), "sentAt", std::move(*sentAt));
+  fields.emplace_hint(fields.end(), "service", textValue(v[5]).value_or(""));
+  fields.emplace_hint(fields.end(), "text", truncated ? pim::clipped(body, maxText) : std::move(body));
+  fields.emplace_hint(fields.end(), "truncated", truncated);
   return record;
 }
 
