@@ -39,6 +39,11 @@ constexpr std::string_view stillMember =
     "  ))";
 constexpr std::string_view deterministicOrder = "ORDER BY m.date DESC, m.ROWID DESC, c.ROWID\n";
 constexpr std::string_view rowBound = "LIMIT 500";
+constexpr std::size_t rowLimit = 500;
+
+// After the record's columns, the all-chats walk gives the message's row id and the chat's.
+constexpr int messageRowColumn = static_cast<int>(messageColumns);
+constexpr int chatRowColumn = messageRowColumn + 1;
 
 // Walks the date index from the newest message: cost grows with how far back the rows lie.
 // For one chat the walk reads the index alone (alias d: date and row id, no table row) and probes
@@ -58,14 +63,18 @@ std::string newestFirstStatement(bool oneChat) {
     s += std::string("\n  AND ") + std::string(stillMember) + "\n";
     s += "ORDER BY d.date DESC, d.ROWID DESC, c.ROWID\n";
   } else {
+    // A message in several chats gives its rows one after another, in the order of its join
+    // rows: runPlan puts them in chat order and applies the bound, so the statement sorts
+    // nothing (a sort of the rows of equal date and message would take every row through it).
+    s.insert(s.size() - 1, ", m.ROWID, c.ROWID");
     s += "FROM message m INDEXED BY message_idx_date\n"
          "CROSS JOIN chat_message_join j ON j.message_id = m.ROWID\n"
          "CROSS JOIN chat c ON c.ROWID = j.chat_id\n"
          "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
          "WHERE ";
     s += ordinary;
-    s += "\n";
-    s += deterministicOrder;
+    s += "\nORDER BY m.date DESC, m.ROWID DESC";
+    return s;
   }
   s += rowBound;
   return s;
@@ -170,8 +179,7 @@ Value columnValue(sqlite3_stmt* s, int i) {
   }
 }
 
-Row rowValues(sqlite3_stmt* s) {
-  const int n = sqlite3_column_count(s);
+Row rowValues(sqlite3_stmt* s, int n) {
   Row row;
   row.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) row.push_back(columnValue(s, i));
@@ -240,7 +248,7 @@ std::vector<Row> Database::query(std::string_view sql, const std::vector<Paramet
     const int rc = sqlite3_step(s.get());
     if (rc == SQLITE_DONE) return rows;
     if (rc != SQLITE_ROW) throw pim::HelperError(pim::code::failed);
-    rows.push_back(rowValues(s.get()));
+    rows.push_back(rowValues(s.get(), sqlite3_column_count(s.get())));
   }
 }
 
@@ -314,12 +322,36 @@ bool Database::runPlan(Plan plan, const std::optional<std::string>& chat, std::o
       if (on) sqlite3_progress_handler(db, 0, nullptr, nullptr);
     }
   } unset{handle_, budget.has_value()};
+  const bool inChatOrder = sqlite3_column_count(s.get()) > chatRowColumn;
+  // The rows of the current message, by chat row id, until a row of another message comes.
+  std::vector<std::pair<std::int64_t, Row>> group;
+  std::int64_t groupMessage = 0;
+  std::size_t given = 0;
+  auto flush = [&] {
+    std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [chatRow, row] : group) {
+      if (given == rowLimit || !take(row)) return false;
+      ++given;
+    }
+    group.clear();
+    return true;
+  };
   for (;;) {
     const int rc = sqlite3_step(s.get());
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+      if (inChatOrder) flush();
+      return true;
+    }
     if (rc == SQLITE_INTERRUPT && budget && left.left < 0) return false;
     if (rc != SQLITE_ROW) throw pim::HelperError(pim::code::failed);
-    if (!take(rowValues(s.get()))) return true;
+    if (!inChatOrder) {
+      if (!take(rowValues(s.get(), messageColumns))) return true;
+      continue;
+    }
+    const std::int64_t message = sqlite3_column_int64(s.get(), messageRowColumn);
+    if (!group.empty() && message != groupMessage && !flush()) return true;
+    groupMessage = message;
+    group.emplace_back(sqlite3_column_int64(s.get(), chatRowColumn), rowValues(s.get(), messageColumns));
   }
 }
 
