@@ -179,8 +179,8 @@ int main(int argc, char** argv) {
   };
   std::vector<Case> recentCases = {
       {"all chats", {{"limit", answeredRecords}}, {"newest"}, std::nullopt},
-      {"chat of " + std::to_string(smallChat), cases[0], {"chat", "newest"}, cases[0]["chat"].get<std::string>()},
-      {"chat of " + std::to_string(largeChat), cases[1], {"chat", "newest"}, cases[1]["chat"].get<std::string>()},
+      {"chat of " + std::to_string(smallChat), cases[0], {"chat", "newest", "chatindex"}, cases[0]["chat"].get<std::string>()},
+      {"chat of " + std::to_string(largeChat), cases[1], {"chat", "newest", "chatindex"}, cases[1]["chat"].get<std::string>()},
   };
   for (auto& c : recentCases) c.arguments["limit"] = answeredRecords;
 

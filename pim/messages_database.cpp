@@ -6,7 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace MessagesApp {
@@ -104,19 +106,25 @@ std::string writtenOrderedStatement() {
   return s;
 }
 
-// How many messages a chat holds (all chats of that guid, as the plans match them).
+// How many messages a chat holds (all chats of that guid, as the plans match them), counted up
+// to ?2 (the count costs about 37 ns per message).
 constexpr std::string_view chatSizeStatement =
-    "SELECT count(*) FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID WHERE c.guid = ?1";
+    "SELECT count(*) FROM (SELECT 1 FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+    "WHERE c.guid = ?1 LIMIT ?2)";
 
 // Chats up to this size are read whole and sorted: that is never slow. Larger ones first walk the
 // date index, within a budget of virtual-machine instructions proportional to the chat's size;
 // a chat whose messages lie too far back runs out of it and is read whole after all. Measured on
 // a store of 1,000,000 messages: reading a chat whole costs about 4.3 us per message, the walk
 // about 75 ns per instruction (4 instructions per index entry, most of them a probe), so the
-// budget below makes the wasted walk cost at most about as much as reading the chat whole.
+// budget below makes the wasted walk cost at most about as much as reading the chat whole. The
+// first walk of a large chat gets the budget of the smallest large one, which spares counting
+// every message of a chat whose newest messages are near; only when it runs out is the chat
+// counted whole and walked again with its own budget.
 constexpr std::int64_t chatFirstLargestChat = 2000;
 constexpr int budgetCheckInterval = 1000;          // instructions between checks
 constexpr std::int64_t budgetPerChatMessage = 60;  // instructions allowed per message of the chat
+constexpr std::int64_t firstWalkBudget = (chatFirstLargestChat + 1) * budgetPerChatMessage;
 
 struct Finalize {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -284,10 +292,10 @@ std::string Database::statementFor(Plan plan, bool oneChat) {
   return newestFirstStatement(oneChat);
 }
 
-std::optional<std::int64_t> Database::chatSize(const std::string& chat) {
+std::optional<std::int64_t> Database::chatSize(const std::string& chat, std::int64_t upTo) {
   Statement s = prepare(handle_, chatSizeStatement);
   if (!s) return std::nullopt;
-  bind(s.get(), {chat});
+  bind(s.get(), {chat, upTo});
   if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
   return sqlite3_column_int64(s.get(), 0);
 }
@@ -358,11 +366,17 @@ bool Database::runPlan(Plan plan, const std::optional<std::string>& chat, std::o
 void Database::messages(const std::optional<std::string>& chat, Plan plan, const std::function<bool(const Row&)>& take,
                         const std::function<void()>& restart) {
   if (plan == Plan::chosen && chat) {
-    const auto size = chatSize(*chat);
+    const auto size = chatSize(*chat, chatFirstLargestChat + 1);
     if (size && *size > chatFirstLargestChat) {
-      if (runPlan(Plan::newestFirst, chat, *size * budgetPerChatMessage, take)) return;
-      // The walk ran out: what it took is dropped and the rows come again, whole, from the chat.
+      if (runPlan(Plan::newestFirst, chat, firstWalkBudget, take)) return;
+      // The walk ran out: what it took is dropped and the rows come again, by a walk with the
+      // chat's own budget or whole from the chat.
       restart();
+      const auto whole = chatSize(*chat, std::numeric_limits<std::int64_t>::max());
+      if (whole && *whole * budgetPerChatMessage > firstWalkBudget) {
+        if (runPlan(Plan::newestFirst, chat, *whole * budgetPerChatMessage, take)) return;
+        restart();
+      }
     }
     plan = Plan::chatFirst;
   }

@@ -109,6 +109,13 @@ std::vector<StoreCase> storeCases() {
   dormant.fixedSpan = 0.05;
   out.push_back({"large dormant chats with statistics", dormant, true});
 
+  // A large chat whose newest messages lie beyond the first walk's budget but within its own.
+  HistoryShape further = dormant;
+  further.seed = 7;
+  further.fixedChats = {8000};
+  further.fixedSpan = 0.4;
+  out.push_back({"a large chat further back", further});
+
   HistoryShape bare = base;
   bare.seed = 6;
   out.push_back({"no date indexes", bare, false,
