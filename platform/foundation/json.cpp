@@ -43,9 +43,11 @@ struct TooDeep {};
 // last value, and an integer beyond 64 bits becomes a double, as the system parser reads it.
 // isValidObject then refuses a number out of double range (1e400 reads as infinity). Its lexer
 // takes a U+0000 byte for the end of the text, so text holding one (never valid JSON) is refused
-// first, or what follows it would go unread.
+// first, or what follows it would go unread; and it skips a leading byte-order mark, which is not
+// part of a JSON value either.
 std::optional<Json> parsePlain(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (text.find('\0') != std::string_view::npos || text.starts_with(byteOrderMark)) return std::nullopt;
   try {
     Json out = Json::parse(
         text.begin(), text.end(),

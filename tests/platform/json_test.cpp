@@ -23,6 +23,7 @@ TEST(JsonParse, AcceptsOneValueAndRejectsEverythingElse) {
       {"{\"a\":\"\xff\"}", false},          // invalid UTF-8 inside a string
       {"{\"a\":\"\xed\xa0\x80\"}", false},  // an encoded surrogate
       {std::string("{\"a\":1}\0", 8), false},
+      {"\xef\xbb\xbf{}", false},  // a byte-order mark before the value
       {R"({"a":NaN})", false},
       {R"({'a':1})", false},
   };
