@@ -41,6 +41,7 @@ constexpr std::string_view stillMember =
     "  ))";
 constexpr std::string_view deterministicOrder = "ORDER BY m.date DESC, m.ROWID DESC, c.ROWID\n";
 constexpr std::string_view rowBound = "LIMIT 500";
+// The same bound, kept by runPlan for the statement that cannot (see newestFirstStatement).
 constexpr std::size_t rowLimit = 500;
 
 // After the record's columns, the all-chats walk gives the message's row id and the chat's.
