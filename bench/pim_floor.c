@@ -3,7 +3,7 @@
  * then writes one JSON line. Plain C, SQLite linked in statically, nothing else.
  *
  *   pim_floor <store> access
- *   pim_floor <store> <plan> <rows> [chat guid]     plan: newest | chat | joindate
+ *   pim_floor <store> <plan> <rows> [chat guid]     plan: newest | chat | joindate | chatindex
  *
  * It stops after <rows> rows that carry a text or a body, about as many as pim-helper reads to
  * answer that many records. */
@@ -63,6 +63,16 @@ int main(int argc, char** argv) {
              " LEFT JOIN handle h ON h.ROWID = m.handle_id"
              " WHERE c.guid = ?1 AND m.item_type = 0 AND m.associated_message_type = 0 %s"
              " ORDER BY j.message_date DESC LIMIT 500",
+             columns, member);
+  } else if (strcmp(argv[2], "chatindex") == 0) {
+    /* The chat's row first, then the date index alone, each entry probed in the chat's join rows:
+     * only the chat's own messages are read. */
+    snprintf(sql, sizeof sql,
+             "%s FROM chat c CROSS JOIN message d INDEXED BY message_idx_date"
+             " CROSS JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_id = d.ROWID"
+             " CROSS JOIN message m ON m.ROWID = d.ROWID LEFT JOIN handle h ON h.ROWID = m.handle_id"
+             " WHERE c.guid = ?1 AND m.item_type = 0 AND m.associated_message_type = 0 %s"
+             " ORDER BY d.date DESC LIMIT 500",
              columns, member);
   } else {
     return 2;

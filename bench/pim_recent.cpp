@@ -1,7 +1,9 @@
 // Whole-process benchmark of pim-helper's Messages commands beside a floor program (pim_floor):
 // "messages recent" for all chats, a chat of about 300 messages and one of about 20,000, on a
 // store of 1,000,000 messages with the real indexes, with and without planner statistics; and
-// the start-up of "messages access". Reports medians, the ratio to the floor and peak memory.
+// the start-up of "messages access". Reports medians (the programs of a case run in turn, round
+// after round, so that other work on the machine weighs on each alike), the ratio to the floor
+// and peak memory.
 //
 //   bench_pim_recent [--messages N] [--runs R] [--dir D]
 //
@@ -87,26 +89,37 @@ Sample runOnce(const std::vector<std::string>& argv, const std::string& input,
 }
 
 struct Measure {
-  double median;
-  double best;
-  long maxRssKb;
+  double median = 0;
+  double best = 0;
+  long maxRssKb = 0;
   std::string out;
 };
 
-Measure measure(int runs, const std::vector<std::string>& argv, const std::string& input,
-                const std::vector<std::string>& env) {
-  runOnce(argv, input, env);  // warm the page cache
-  std::vector<double> times;
-  long rss = 0;
-  std::string out;
+struct Invocation {
+  std::vector<std::string> argv;
+  std::string input;
+  std::vector<std::string> env;
+};
+
+// Runs the programs in turn, `runs` rounds, so that other work on the machine weighs on each alike.
+std::vector<Measure> measureTogether(int runs, const std::vector<Invocation>& programs) {
+  for (const auto& p : programs) runOnce(p.argv, p.input, p.env);  // warm the page cache
+  std::vector<std::vector<double>> times(programs.size());
+  std::vector<Measure> out(programs.size());
   for (int i = 0; i < runs; ++i) {
-    auto s = runOnce(argv, input, env);
-    times.push_back(s.ms);
-    rss = std::max(rss, s.maxRssKb);
-    out = s.out;
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      auto s = runOnce(programs[k].argv, programs[k].input, programs[k].env);
+      times[k].push_back(s.ms);
+      out[k].maxRssKb = std::max(out[k].maxRssKb, s.maxRssKb);
+      out[k].out = s.out;
+    }
   }
-  std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], times.front(), rss, out};
+  for (std::size_t k = 0; k < programs.size(); ++k) {
+    std::sort(times[k].begin(), times[k].end());
+    out[k].median = times[k][times[k].size() / 2];
+    out[k].best = times[k].front();
+  }
+  return out;
 }
 
 struct Variant {
@@ -179,8 +192,8 @@ int main(int argc, char** argv) {
   };
   std::vector<Case> recentCases = {
       {"all chats", {{"limit", answeredRecords}}, {"newest"}, std::nullopt},
-      {"chat of " + std::to_string(smallChat), cases[0], {"chat", "newest"}, cases[0]["chat"].get<std::string>()},
-      {"chat of " + std::to_string(largeChat), cases[1], {"chat", "newest"}, cases[1]["chat"].get<std::string>()},
+      {"chat of " + std::to_string(smallChat), cases[0], {"chat", "newest", "chatindex"}, cases[0]["chat"].get<std::string>()},
+      {"chat of " + std::to_string(largeChat), cases[1], {"chat", "newest", "chatindex"}, cases[1]["chat"].get<std::string>()},
   };
   for (auto& c : recentCases) c.arguments["limit"] = answeredRecords;
 
@@ -197,28 +210,32 @@ int main(int argc, char** argv) {
                   ratio, h.maxRssKb / 1024.0, extra.c_str(), ok ? "" : "  <- goal missed");
     };
     {
-      auto h = measure(runs * 2, {helper.string(), "messages", "access"}, "", env);
-      auto f = measure(runs * 2, {floorProgram.string(), storeOf(*v), "access"}, "", {});
-      if (h.out != "{\"ok\":true}\n") std::cerr << "unexpected answer: " << h.out;
-      report("access (start-up)", h, f.median, "");
+      const auto m = measureTogether(runs * 2, {{{helper.string(), "messages", "access"}, "", env},
+                                                {{floorProgram.string(), storeOf(*v), "access"}, "", {}}});
+      if (m[0].out != "{\"ok\":true}\n") std::cerr << "unexpected answer: " << m[0].out;
+      report("access (start-up)", m[0], m[1].median, "");
     }
     for (const auto& c : recentCases) {
-      auto h = measure(runs, {helper.string(), "messages", "recent"}, c.arguments.dump(), env);
+      std::vector<Invocation> programs = {{{helper.string(), "messages", "recent"}, c.arguments.dump(), env}};
+      for (const auto& plan : c.floorPlans) {
+        std::vector<std::string> args = {floorProgram.string(), storeOf(*v), plan, std::to_string(answeredRecords)};
+        if (c.chat) args.push_back(*c.chat);
+        programs.push_back({args, "", {}});
+      }
+      if (c.chat)
+        programs.push_back(
+            {{floorProgram.string(), storeOf(*v), "joindate", std::to_string(answeredRecords), *c.chat}, "", {}});
+      const auto m = measureTogether(runs, programs);
+      const auto& h = m[0];
       const auto answer = json::parse(h.out, nullptr, false);
       if (!answer.contains("ok") || answer["ok"].size() != static_cast<std::size_t>(answeredRecords))
         std::cerr << "unexpected answer for " << c.name << ": " << h.out.substr(0, 200) << "\n";
       double best = 1e300;
-      for (const auto& plan : c.floorPlans) {
-        std::vector<std::string> args = {floorProgram.string(), storeOf(*v), plan, std::to_string(answeredRecords)};
-        if (c.chat) args.push_back(*c.chat);
-        best = std::min(best, measure(runs, args, "", {}).median);
-      }
+      for (std::size_t k = 1; k <= c.floorPlans.size(); ++k) best = std::min(best, m[k].median);
       std::string extra;
       if (c.chat) {
-        auto j = measure(runs, {floorProgram.string(), storeOf(*v), "joindate", std::to_string(answeredRecords), *c.chat},
-                         "", {});
         char text[32];
-        std::snprintf(text, sizeof text, "%.2f", j.median);
+        std::snprintf(text, sizeof text, "%.2f", m.back().median);
         extra = text;
       }
       report("recent, " + c.name, h, best, extra);

@@ -82,7 +82,8 @@ class Database {
     Json record;
   };
   std::optional<ChatRow> chatRow(std::string_view guid);
-  std::optional<std::int64_t> chatSize(const std::string& chat);
+  // The chat's number of messages, counted up to `upTo`.
+  std::optional<std::int64_t> chatSize(const std::string& chat, std::int64_t upTo);
   static std::string statementFor(Plan plan, bool oneChat);
   // Steps the plan's statement, handing each row to `take` until it answers false or the rows
   // end (true), or until the budget of instructions runs out (false). Throws "failed".

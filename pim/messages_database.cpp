@@ -6,7 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace MessagesApp {
@@ -39,20 +41,44 @@ constexpr std::string_view stillMember =
     "  ))";
 constexpr std::string_view deterministicOrder = "ORDER BY m.date DESC, m.ROWID DESC, c.ROWID\n";
 constexpr std::string_view rowBound = "LIMIT 500";
+// The same bound, kept by runPlan for the statement that cannot (see newestFirstStatement).
+constexpr std::size_t rowLimit = 500;
+
+// After the record's columns, the all-chats walk gives the message's row id and the chat's.
+constexpr int messageRowColumn = static_cast<int>(messageColumns);
+constexpr int chatRowColumn = messageRowColumn + 1;
 
 // Walks the date index from the newest message: cost grows with how far back the rows lie.
+// For one chat the walk reads the index alone (alias d: date and row id, no table row) and probes
+// each entry in the chat's join rows, so only the chat's own messages are read; with the chat's
+// row taken first, the index order is the answer's order and nothing is sorted. m is d's own row,
+// so ordering by d.date and d.ROWID is ordering by m.date and m.ROWID.
 std::string newestFirstStatement(bool oneChat) {
   std::string s(columns);
-  s += "FROM message m INDEXED BY message_idx_date\n"
-       "CROSS JOIN chat_message_join j ON j.message_id = m.ROWID\n"
-       "CROSS JOIN chat c ON c.ROWID = j.chat_id\n"
-       "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
-       "WHERE ";
-  if (oneChat) s += "c.guid = ?1 AND ";
-  s += ordinary;
-  if (oneChat) s += std::string("\n  AND ") + std::string(stillMember);
-  s += "\n";
-  s += deterministicOrder;
+  if (oneChat) {
+    s += "FROM chat c\n"
+         "CROSS JOIN message d INDEXED BY message_idx_date\n"
+         "CROSS JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_id = d.ROWID\n"
+         "CROSS JOIN message m ON m.ROWID = d.ROWID\n"
+         "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
+         "WHERE c.guid = ?1 AND ";
+    s += ordinary;
+    s += std::string("\n  AND ") + std::string(stillMember) + "\n";
+    s += "ORDER BY d.date DESC, d.ROWID DESC, c.ROWID\n";
+  } else {
+    // A message in several chats gives its rows one after another, in the order of its join
+    // rows: runPlan puts them in chat order and applies the bound, so the statement sorts
+    // nothing (a sort of the rows of equal date and message would take every row through it).
+    s.insert(s.size() - 1, ", m.ROWID, c.ROWID");
+    s += "FROM message m INDEXED BY message_idx_date\n"
+         "CROSS JOIN chat_message_join j ON j.message_id = m.ROWID\n"
+         "CROSS JOIN chat c ON c.ROWID = j.chat_id\n"
+         "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
+         "WHERE ";
+    s += ordinary;
+    s += "\nORDER BY m.date DESC, m.ROWID DESC";
+    return s;
+  }
   s += rowBound;
   return s;
 }
@@ -81,19 +107,25 @@ std::string writtenOrderedStatement() {
   return s;
 }
 
-// How many messages a chat holds (all chats of that guid, as the plans match them).
+// How many messages a chat holds (all chats of that guid, as the plans match them), counted up
+// to ?2 (the count costs about 37 ns per message).
 constexpr std::string_view chatSizeStatement =
-    "SELECT count(*) FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID WHERE c.guid = ?1";
+    "SELECT count(*) FROM (SELECT 1 FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+    "WHERE c.guid = ?1 LIMIT ?2)";
 
 // Chats up to this size are read whole and sorted: that is never slow. Larger ones first walk the
 // date index, within a budget of virtual-machine instructions proportional to the chat's size;
 // a chat whose messages lie too far back runs out of it and is read whole after all. Measured on
-// a store of 1,000,000 messages: reading a chat whole costs about 4.5 us per message, a walk step
-// about 13 ns per instruction, so the budget below makes the wasted walk cost at most about as
-// much as reading the chat whole.
+// a store of 1,000,000 messages: reading a chat whole costs about 4.3 us per message, the walk
+// about 75 ns per instruction (4 instructions per index entry, most of them a probe), so the
+// budget below makes the wasted walk cost at most about as much as reading the chat whole. The
+// first walk of a large chat gets the budget of the smallest large one, which spares counting
+// every message of a chat whose newest messages are near; only when it runs out is the chat
+// counted whole and walked again with its own budget.
 constexpr std::int64_t chatFirstLargestChat = 2000;
 constexpr int budgetCheckInterval = 1000;          // instructions between checks
-constexpr std::int64_t budgetPerChatMessage = 400;  // instructions allowed per message of the chat
+constexpr std::int64_t budgetPerChatMessage = 60;  // instructions allowed per message of the chat
+constexpr std::int64_t firstWalkBudget = (chatFirstLargestChat + 1) * budgetPerChatMessage;
 
 struct Finalize {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -156,8 +188,7 @@ Value columnValue(sqlite3_stmt* s, int i) {
   }
 }
 
-Row rowValues(sqlite3_stmt* s) {
-  const int n = sqlite3_column_count(s);
+Row rowValues(sqlite3_stmt* s, int n) {
   Row row;
   row.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) row.push_back(columnValue(s, i));
@@ -226,7 +257,7 @@ std::vector<Row> Database::query(std::string_view sql, const std::vector<Paramet
     const int rc = sqlite3_step(s.get());
     if (rc == SQLITE_DONE) return rows;
     if (rc != SQLITE_ROW) throw pim::HelperError(pim::code::failed);
-    rows.push_back(rowValues(s.get()));
+    rows.push_back(rowValues(s.get(), sqlite3_column_count(s.get())));
   }
 }
 
@@ -262,10 +293,10 @@ std::string Database::statementFor(Plan plan, bool oneChat) {
   return newestFirstStatement(oneChat);
 }
 
-std::optional<std::int64_t> Database::chatSize(const std::string& chat) {
+std::optional<std::int64_t> Database::chatSize(const std::string& chat, std::int64_t upTo) {
   Statement s = prepare(handle_, chatSizeStatement);
   if (!s) return std::nullopt;
-  bind(s.get(), {chat});
+  bind(s.get(), {chat, upTo});
   if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
   return sqlite3_column_int64(s.get(), 0);
 }
@@ -300,23 +331,53 @@ bool Database::runPlan(Plan plan, const std::optional<std::string>& chat, std::o
       if (on) sqlite3_progress_handler(db, 0, nullptr, nullptr);
     }
   } unset{handle_, budget.has_value()};
+  const bool inChatOrder = sqlite3_column_count(s.get()) > chatRowColumn;
+  // The rows of the current message, by chat row id, until a row of another message comes.
+  std::vector<std::pair<std::int64_t, Row>> group;
+  std::int64_t groupMessage = 0;
+  std::size_t given = 0;
+  auto flush = [&] {
+    std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [chatRow, row] : group) {
+      if (given == rowLimit || !take(row)) return false;
+      ++given;
+    }
+    group.clear();
+    return true;
+  };
   for (;;) {
     const int rc = sqlite3_step(s.get());
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+      if (inChatOrder) flush();
+      return true;
+    }
     if (rc == SQLITE_INTERRUPT && budget && left.left < 0) return false;
     if (rc != SQLITE_ROW) throw pim::HelperError(pim::code::failed);
-    if (!take(rowValues(s.get()))) return true;
+    if (!inChatOrder) {
+      if (!take(rowValues(s.get(), messageColumns))) return true;
+      continue;
+    }
+    const std::int64_t message = sqlite3_column_int64(s.get(), messageRowColumn);
+    if (!group.empty() && message != groupMessage && !flush()) return true;
+    groupMessage = message;
+    group.emplace_back(sqlite3_column_int64(s.get(), chatRowColumn), rowValues(s.get(), messageColumns));
   }
 }
 
 void Database::messages(const std::optional<std::string>& chat, Plan plan, const std::function<bool(const Row&)>& take,
                         const std::function<void()>& restart) {
   if (plan == Plan::chosen && chat) {
-    const auto size = chatSize(*chat);
+    const auto size = chatSize(*chat, chatFirstLargestChat + 1);
     if (size && *size > chatFirstLargestChat) {
-      if (runPlan(Plan::newestFirst, chat, *size * budgetPerChatMessage, take)) return;
-      // The walk ran out: what it took is dropped and the rows come again, whole, from the chat.
+      if (runPlan(Plan::newestFirst, chat, firstWalkBudget, take)) return;
+      // The walk ran out: what it took is dropped and the rows come again, by a walk with the
+      // chat's own budget or whole from the chat.
       restart();
+      const auto whole = chatSize(*chat, std::numeric_limits<std::int64_t>::max());
+      if (whole && *whole * budgetPerChatMessage > firstWalkBudget) {
+        if (runPlan(Plan::newestFirst, chat, *whole * budgetPerChatMessage, take)) return;
+        restart();
+      }
     }
     plan = Plan::chatFirst;
   }
@@ -372,14 +433,23 @@ std::optional<Json> decodeMessage(const Row& v) {
     from = std::move(*sender);
   }
   const bool truncated = text::utf16Length(body) > maxText;
-  Json record{{"id", std::move(*guid)},
-              {"chat", Json{{"id", std::move(*chatGuid)}, {"name", chatName(v[8], v[9])}}},
-              {"from", std::move(from)},
-              {"text", pim::clipped(body, maxText)},
-              {"truncated", truncated},
-              {"service", textValue(v[5]).value_or("")}};
+  // Built member by member in key order (the order objects keep): the initializer-list form costs
+  // more than reading the row.
+  Json record(Json::value_t::object);
+  auto& fields = record.get_ref<Json::object_t&>();
+  Json chat(Json::value_t::object);
+  auto& chatFields = chat.get_ref<Json::object_t&>();
+  chatFields.emplace_hint(chatFields.end(), "id", std::move(*chatGuid));
+  chatFields.emplace_hint(chatFields.end(), "name", chatName(v[8], v[9]));
+  fields.emplace_hint(fields.end(), "chat", std::move(chat));
+  fields.emplace_hint(fields.end(), "from", std::move(from));
+  fields.emplace_hint(fields.end(), "id", std::move(*guid));
   const auto* date = std::get_if<std::int64_t>(&v[4]);
-  if (auto sentAt = appleDate(date ? std::optional<std::int64_t>(*date) : std::nullopt)) record["sentAt"] = *sentAt;
+  if (auto sentAt = appleDate(date ? std::optional<std::int64_t>(*date) : std::nullopt))
+    fields.emplace_hint(fields.end(), "sentAt", std::move(*sentAt));
+  fields.emplace_hint(fields.end(), "service", textValue(v[5]).value_or(""));
+  fields.emplace_hint(fields.end(), "text", truncated ? pim::clipped(body, maxText) : std::move(body));
+  fields.emplace_hint(fields.end(), "truncated", truncated);
   return record;
 }
 

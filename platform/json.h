@@ -4,6 +4,9 @@
 // JSON value, strings must be valid UTF-8, and a key that appears twice keeps its last value.
 // Writing refuses what the system serialiser refuses: a NaN or an infinity anywhere, or a string or
 // key that is not valid UTF-8.
+//
+// `parse` has two implementations under these same rules, and each program links exactly one:
+// simdjson's by default, nlohmann/json's alone where start-up matters (see platform/CMakeLists.txt).
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,53 +1,13 @@
 #include "platform/json.h"
+#include "platform/foundation/json_reader.h"
 
 #include "platform/text.h"
 
-#include <simdjson.h>
-
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace json {
 namespace {
-
-// simdjson's DOM is converted into our value type; its depth limit protects this recursion.
-Json convert(const simdjson::dom::element& e) {
-  using simdjson::dom::element_type;
-  switch (e.type()) {
-    case element_type::OBJECT: {
-      Json out = Json::object();
-      for (auto field : simdjson::dom::object(e)) {
-        // A repeated key keeps its last value, as the system parser does.
-        out[std::string(field.key)] = convert(field.value);
-      }
-      return out;
-    }
-    case element_type::ARRAY: {
-      Json out = Json::array();
-      for (auto item : simdjson::dom::array(e)) out.push_back(convert(item));
-      return out;
-    }
-    case element_type::STRING:
-      return Json(std::string(std::string_view(e)));
-    case element_type::INT64:
-      return Json(std::int64_t(e));
-    case element_type::UINT64:
-      return Json(std::uint64_t(e));
-    case element_type::DOUBLE:
-      return Json(double(e));
-    case element_type::BOOL:
-      return Json(bool(e));
-    case element_type::NULL_VALUE:
-      return Json(nullptr);
-  }
-  return Json(nullptr);
-}
-
-simdjson::dom::parser& parser() {
-  thread_local simdjson::dom::parser p;
-  return p;
-}
 
 bool validStrings(const Json& v, std::size_t depth) {
   if (depth > maxDepth) return false;
@@ -76,9 +36,18 @@ bool validStrings(const Json& v, std::size_t depth) {
 
 struct TooDeep {};
 
-// An integer beyond 64 bits is still a number to the system parser (it reads it approximately);
-// this rare text takes the slower reader, which turns such integers into doubles.
-std::optional<Json> parseWithBigIntegers(std::string_view text) {
+}  // namespace
+
+// nlohmann/json's own reader under the same rules: its lexer refuses invalid UTF-8 and trailing
+// content, the callback bounds the depth before the recursion goes deeper, a repeated key keeps its
+// last value, and an integer beyond 64 bits becomes a double, as the system parser reads it.
+// isValidObject then refuses a number out of double range (1e400 reads as infinity). Its lexer
+// takes a U+0000 byte for the end of the text, so text holding one (never valid JSON) is refused
+// first, or what follows it would go unread; and it skips a leading byte-order mark, which is not
+// part of a JSON value either.
+std::optional<Json> parsePlain(std::string_view text) {
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (text.find('\0') != std::string_view::npos || text.starts_with(byteOrderMark)) return std::nullopt;
   try {
     Json out = Json::parse(
         text.begin(), text.end(),
@@ -94,21 +63,6 @@ std::optional<Json> parseWithBigIntegers(std::string_view text) {
   } catch (const TooDeep&) {
     return std::nullopt;
   }
-}
-
-}  // namespace
-
-std::optional<Json> parse(std::string_view text) {
-  auto& p = parser();
-  if (text.size() > p.capacity() || p.max_depth() != maxDepth) {
-    if (p.allocate(std::max<std::size_t>(text.size(), 4096), maxDepth) != simdjson::SUCCESS)
-      return std::nullopt;
-  }
-  simdjson::dom::element root;
-  const auto error = p.parse(text.data(), text.size(), true).get(root);
-  if (error == simdjson::NUMBER_ERROR) return parseWithBigIntegers(text);
-  if (error != simdjson::SUCCESS) return std::nullopt;
-  return convert(root);
 }
 
 bool isValidObject(const Json& value) { return validStrings(value, 0); }

@@ -52,6 +52,14 @@ void expectSameAnswer(const std::vector<Row>& written, const std::vector<Row>& o
   }
 }
 
+// The statement as written in our order for rows of equal date: newest row first, then by chat.
+std::string inOurOrder(std::string_view statement) {
+  std::string s(statement);
+  const std::string_view order = "ORDER BY m.date DESC\n";
+  s.replace(s.find(order), order.size(), "ORDER BY m.date DESC, m.ROWID DESC, c.ROWID\n");
+  return s;
+}
+
 struct StoreCase {
   std::string name;
   HistoryShape shape;
@@ -101,6 +109,13 @@ std::vector<StoreCase> storeCases() {
   dormant.fixedSpan = 0.05;
   out.push_back({"large dormant chats with statistics", dormant, true});
 
+  // A large chat whose newest messages lie beyond the first walk's budget but within its own.
+  HistoryShape further = dormant;
+  further.seed = 7;
+  further.fixedChats = {8000};
+  further.fixedSpan = 0.4;
+  out.push_back({"a large chat further back", further});
+
   HistoryShape bare = base;
   bare.seed = 6;
   out.push_back({"no date indexes", bare, false,
@@ -131,6 +146,7 @@ TEST(MessagesPlans, AgreeWithTheStatementAsWritten) {
       ASSERT_LE(written.size(), rowBound);
       const auto chosen = db.messageRows(chat, Plan::chosen);
       expectSameAnswer(written, chosen, all, what + " (chosen)");
+      EXPECT_EQ(chosen, db.query(inOurOrder(MessagesApp::messageStatement), parameters)) << what << ": our order";
       for (Plan plan : {Plan::newestFirst, Plan::chatFirst})
         EXPECT_EQ(db.messageRows(chat, plan), chosen) << what << ": every plan gives one order";
       EXPECT_EQ(db.messageRows(chat, Plan::chosen), chosen) << what << ": again the same";

@@ -23,6 +23,7 @@ TEST(JsonParse, AcceptsOneValueAndRejectsEverythingElse) {
       {"{\"a\":\"\xff\"}", false},          // invalid UTF-8 inside a string
       {"{\"a\":\"\xed\xa0\x80\"}", false},  // an encoded surrogate
       {std::string("{\"a\":1}\0", 8), false},
+      {"\xef\xbb\xbf{}", false},  // a byte-order mark before the value
       {R"({"a":NaN})", false},
       {R"({'a':1})", false},
   };
@@ -39,19 +40,44 @@ TEST(JsonParse, DeepNestingFailsInsteadOfOverflowing) {
   std::string deep(100000, '[');
   deep += std::string(100000, ']');
   EXPECT_FALSE(json::parse(deep));
-  std::string fine(json::maxDepth - 1, '[');
-  fine += std::string(json::maxDepth - 1, ']');
-  EXPECT_TRUE(json::parse(fine));
+  // The limit itself, for arrays and objects alike.
+  auto nested = [](std::size_t levels, const std::string& open, const std::string& close) {
+    std::string t;
+    for (std::size_t i = 0; i < levels; ++i) t += open;
+    t += "1";
+    for (std::size_t i = 0; i < levels; ++i) t += close;
+    return t;
+  };
+  EXPECT_TRUE(json::parse(nested(json::maxDepth, "[", "]")));
+  EXPECT_FALSE(json::parse(nested(json::maxDepth + 1, "[", "]")));
+  EXPECT_TRUE(json::parse(nested(json::maxDepth, "{\"k\":", "}")));
+  EXPECT_FALSE(json::parse(nested(json::maxDepth + 1, "{\"k\":", "}")));
 }
 
-TEST(JsonParse, HugeNumbersDoNotCrash) {
-  for (const char* t : {"1e400", "-1e400", "123456789012345678901234567890", "18446744073709551616",
-                        "0.0000000000000000000000000000000001"}) {
-    auto v = json::parse(t);
-    if (v) {
-      EXPECT_TRUE(v->is_number()) << t;
-    }
+TEST(JsonParse, NumbersBeyondRange) {
+  // Out of double range: refused. Integers beyond 64 bits: read approximately, as doubles.
+  EXPECT_FALSE(json::parse("1e400"));
+  EXPECT_FALSE(json::parse("[-1e400]"));
+  struct Case {
+    const char* text;
+    double value;
+  } approximate[] = {
+      {"123456789012345678901234567890", 123456789012345678901234567890.0},
+      {"18446744073709551616", 18446744073709551616.0},
+      {"-9223372036854775809", -9223372036854775809.0},
+      {"0.0000000000000000000000000000000001", 1e-34},
+  };
+  for (const auto& c : approximate) {
+    auto v = json::parse(c.text);
+    ASSERT_TRUE(v) << c.text;
+    EXPECT_TRUE(v->is_number_float()) << c.text;
+    EXPECT_EQ(v->get<double>(), c.value) << c.text;
   }
+  EXPECT_EQ(json::parse("18446744073709551615"), Json(std::numeric_limits<std::uint64_t>::max()));
+  EXPECT_EQ(json::parse("-9223372036854775808"), Json(std::numeric_limits<std::int64_t>::min()));
+  auto mixed = json::parse(R"({"big":123456789012345678901234567890,"op":"a","op":"b"})");
+  ASSERT_TRUE(mixed);
+  EXPECT_EQ((*mixed)["op"], "b");
 }
 
 TEST(JsonIntegral, IntegralValuesThatFitOnly) {
