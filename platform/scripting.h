@@ -39,7 +39,8 @@ DescriptorRef listDescriptor();
 // A descriptor holding the text.
 DescriptorRef descriptorWithString(std::string_view text);
 
-// Puts `item` into the list at the 1-based `index` (an index past the end appends).
+// Puts `item` into the list at the 1-based `index`, replacing the item already there; 0 or one
+// past the end appends, and any other index leaves the list as it was.
 void insertDescriptor(const DescriptorRef& list, const DescriptorRef& item, long index);
 
 // The address of the current process, the target of an event handled by a script of our own.

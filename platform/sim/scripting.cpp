@@ -55,8 +55,13 @@ DescriptorRef descriptorWithString(std::string_view text) {
 
 void insertDescriptor(const DescriptorRef& list, const DescriptorRef& item, long index) {
   if (!list || !item || list->kind != Descriptor::Kind::list) return;
-  const std::size_t at = index < 1 ? 0 : std::min(static_cast<std::size_t>(index - 1), list->items.size());
-  list->items.insert(list->items.begin() + static_cast<std::ptrdiff_t>(at), item);
+  const auto count = static_cast<long>(list->items.size());
+  if (index == 0 || index == count + 1) {
+    list->items.push_back(item);
+  } else if (index >= 1 && index <= count) {
+    list->items[static_cast<std::size_t>(index - 1)] = item;
+  }
+  // Any other index is refused by the system without a word.
 }
 
 DescriptorRef currentProcessDescriptor() {

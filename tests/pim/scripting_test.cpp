@@ -62,12 +62,17 @@ TEST_F(Scripting, RunsTheSendHandlerForItsOwnSourceOnly) {
   EXPECT_EQ(sim::counted("scripting.executeAppleEvent"), std::size(cases));
 }
 
-TEST_F(Scripting, ListsInsertAtTheirIndex) {
+// As the system's descriptor lists do: an index inside the list replaces the item there, 0 or one
+// past the end appends, and any other index changes nothing.
+TEST_F(Scripting, ListsReplaceAtTheirIndexAndAppendPastTheEnd) {
   useWorld(messagesWorld);
   auto list = listDescriptor();
-  insertDescriptor(list, descriptorWithString("+15550101"), 1);
+  insertDescriptor(list, descriptorWithString("replaced"), 1);
   insertDescriptor(list, descriptorWithString("iMessage;-;+15550101"), 1);
-  insertDescriptor(list, descriptorWithString("middle"), 2);
+  insertDescriptor(list, descriptorWithString("middle"), 0);
+  insertDescriptor(list, descriptorWithString("+15550101"), 3);
+  insertDescriptor(list, descriptorWithString("too far"), 5);
+  insertDescriptor(list, descriptorWithString("negative"), -1);
   auto event = appleEvent(kASAppleScriptSuite, kASSubroutineEvent, currentProcessDescriptor(), kAutoGenerateReturnID,
                           kAnyTransactionID);
   setParamDescriptor(event, descriptorWithString("send_text"), keyASSubroutineName);
