@@ -103,4 +103,9 @@ extern const std::string_view messageStatement;
 // Sends the text into the one-to-one chat whose only participant is the recipient.
 void send(const std::string& chat, const std::string& text, const std::string& recipient);
 
+// The last step of `send`, once the store has approved the chat: runs the send handler in
+// Messages with chat, text and recipient as the event's parameters. Throws "denied" when the user
+// refuses the automation and "failed" for any other error.
+void runSendHandler(const std::string& chat, const std::string& text, const std::string& recipient);
+
 }  // namespace MessagesApp

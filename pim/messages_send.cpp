@@ -46,7 +46,10 @@ void send(const std::string& chat, const std::string& text, const std::string& r
     record = database.chat(chat);
   }
   if (!onlyRecipient(record, recipient)) throw pim::HelperError::target;
+  runSendHandler(chat, text, recipient);
+}
 
+void runSendHandler(const std::string& chat, const std::string& text, const std::string& recipient) {
   auto script = scripting::scriptWithSource(sendScript);
   if (!script) throw pim::HelperError(pim::code::failed);
   auto parameters = scripting::listDescriptor();
