@@ -1,11 +1,13 @@
 // World files as a test author might write them: any accessibility trees, element lookups and
-// window lists. Reading them and answering hit and windows over them must never crash or hang.
+// window lists, sessions and running applications. Reading them and answering requests over them
+// must never crash or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
 #include "desk/inspection.h"
+#include "desk/request_loop.h"
 #include "desk/state.h"
 #include "platform/json.h"
 #include "platform/sim/world.h"
@@ -27,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 100.0}, {500.0, 300.0}, {-20.5, 7.25}}) desk::hit(1, x, y);
   desk::windows(2, {-10000, -10000, 20000, 20000});
   desk::windows(3, {100, 100, -50, 0});
+  // The core keys too: the session, the running applications and the frontmost one.
+  for (std::string_view line : {R"({"id":4,"op":"application","pid":412})", R"({"id":5,"op":"front"})",
+                                R"({"id":6,"op":"restore"})", R"({"id":7,"op":"haptic"})"}) {
+    if (auto request = desk::readRequest(line)) desk::dispatchRequest(*request);
+  }
   sim::reset(Json::object());
   return 0;
 }
