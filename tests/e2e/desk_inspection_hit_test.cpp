@@ -93,6 +93,17 @@ Json ok(Json chain, Json extra = Json::object()) {
   return r;
 }
 
+// The base world's answer at the link (150, 105): the link, its group and the web area, with the page.
+Json linkInPage() {
+  return ok({{{"role", "AXLink"},
+              {"frame", rect(100, 100, 200, 20)},
+              {"name", "More information"},
+              {"description", "Opens the page"}},
+             {{"role", "AXGroup"}, {"frame", rect(0, 50, 1000, 300)}},
+             {{"role", "AXWebArea"}, {"frame", rect(0, 50, 1000, 700)}}},
+            {{"pageTitle", "Example Domain"}, {"pageUrl", "https://example.com/"}});
+}
+
 const Json protectedChain = Json::array({{{"protected", true}}});
 
 struct Case {
@@ -138,26 +149,12 @@ TEST(Hit, RefusesBeforeLookingIntoAnything) {
          e["kCGWindowAlpha"] = 0.01;
          w["windowList"].insert(w["windowList"].begin(), e);
        },
-       150, 105,
-       ok({{{"role", "AXLink"},
-            {"frame", rect(100, 100, 200, 20)},
-            {"name", "More information"},
-            {"description", "Opens the page"}},
-           {{"role", "AXGroup"}, {"frame", rect(0, 50, 1000, 300)}},
-           {{"role", "AXWebArea"}, {"frame", rect(0, 50, 1000, 700)}}},
-          {{"pageTitle", "Example Domain"}, {"pageUrl", "https://example.com/"}})},
+       150, 105, linkInPage()},
       {"host pop-up menu above",
        [](Json& w) {
          w["windowList"].insert(w["windowList"].begin(), entry(host, 5, {0, 0, 400, 400}, 101));
        },
-       150, 105,
-       ok({{{"role", "AXLink"},
-            {"frame", rect(100, 100, 200, 20)},
-            {"name", "More information"},
-            {"description", "Opens the page"}},
-           {{"role", "AXGroup"}, {"frame", rect(0, 50, 1000, 300)}},
-           {{"role", "AXWebArea"}, {"frame", rect(0, 50, 1000, 700)}}},
-          {{"pageTitle", "Example Domain"}, {"pageUrl", "https://example.com/"}})},
+       150, 105, linkInPage()},
       {"menu-bar extra that does not answer",
        [](Json& w) {
          w["windowList"].insert(w["windowList"].begin(), entry(77, 5, {140, 100, 30, 22}, 25));
