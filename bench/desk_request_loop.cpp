@@ -1,5 +1,7 @@
 // Round trips through real pipes: desk-helper answering "front" against a line-echo child, for a
 // 200-byte request and a 4096-byte one. Prints each mean and the ratio to the floor.
+#include "bench/support/spawn.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,30 +11,10 @@
 
 namespace {
 
-struct Child {
-  pid_t pid;
-  int in, out;
-};
+using Child = bench::Spawned;
 
-Child start(const char* program) {
-  int in[2], out[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0) std::exit(2);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::close(in[0]);
-    ::close(in[1]);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::setenv("SIM_WORLD", "", 1);
-    ::execl(program, program, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  return {pid, in[1], out[0]};
-}
+// The helper runs against an empty world: `front` needs nothing of it.
+Child start(const char* program) { return bench::spawn({program}, {"SIM_WORLD="}); }
 
 void stop(Child& c) {
   ::close(c.in);

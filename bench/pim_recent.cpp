@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/spawn.h"
+
 #ifndef PIM_HELPER
 #error PIM_HELPER names the built helper
 #endif
@@ -57,33 +59,17 @@ struct Sample {
 
 Sample runOnce(const std::vector<std::string>& argv, const std::string& input,
                const std::vector<std::string>& env) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) std::abort();
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-    std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  if (!input.empty() && write(in[1], input.data(), input.size()) < 0) std::abort();
-  close(in[1]);
+  const bench::Spawned child = bench::spawn(argv, env);
+  if (!input.empty() && write(child.in, input.data(), input.size()) < 0) std::abort();
+  close(child.in);
   std::string text;
   char buffer[65536];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
+  for (ssize_t n; (n = read(child.out, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(child.out);
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  wait4(child.pid, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss, text};
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include "bench/support/spawn.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,38 +34,23 @@ std::string writeWorld(const std::string& path, bool live) {
 
 // Runs the helper once, feeding `input` (keeping standard input open in dictation), and returns
 // the number of output lines.
-int runOnce(const char* program, const char* const* argv, const std::string& world, const std::string& input) {
-  int in[2], out[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0) std::exit(2);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::close(in[0]);
-    ::close(in[1]);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::setenv("SIM_WORLD", world.c_str(), 1);
-    ::execv(program, const_cast<char* const*>(argv));
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
+int runOnce(const std::vector<std::string>& argv, const std::string& world, const std::string& input) {
+  const bench::Spawned child = bench::spawn(argv, {"SIM_WORLD=" + world});
   std::size_t at = 0;
   while (at < input.size()) {
-    ssize_t n = ::write(in[1], input.data() + at, input.size() - at);
+    ssize_t n = ::write(child.in, input.data() + at, input.size() - at);
     if (n <= 0) break;
     at += static_cast<std::size_t>(n);
   }
-  if (!input.empty()) ::close(in[1]);
+  if (!input.empty()) ::close(child.in);
   int lines = 0;
   char buf[1 << 16];
   ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+  while ((n = ::read(child.out, buf, sizeof buf)) > 0)
     for (ssize_t i = 0; i < n; ++i) lines += buf[i] == '\n';
-  if (input.empty()) ::close(in[1]);
-  ::close(out[0]);
-  ::waitpid(pid, nullptr, 0);
+  if (input.empty()) ::close(child.in);
+  ::close(child.out);
+  ::waitpid(child.pid, nullptr, 0);
   return lines;
 }
 
@@ -80,14 +67,14 @@ int main() {
   if (::mkdtemp(dir) == nullptr) return 2;
   const std::string base = dir;
   // The dictation world is rewritten for every run, since a run keeps its record in it.
-  const char* dictateArgs[] = {VOICE_HELPER, "en-US", nullptr};
+  const std::vector<std::string> dictateArgs = {VOICE_HELPER, "en-US"};
   int lines = 0;
   const double dictation = meanMs(10, [&] {
-    lines = runOnce(VOICE_HELPER, dictateArgs, writeWorld(base + "/d.json", false), "");
+    lines = runOnce(dictateArgs, writeWorld(base + "/d.json", false), "");
   });
-  const char* liveArgs[] = {VOICE_HELPER, "--live", "en_US", nullptr};
+  const std::vector<std::string> liveArgs = {VOICE_HELPER, "--live", "en_US"};
   const std::string clip(960000, '\x01');
-  const double live = meanMs(20, [&] { runOnce(VOICE_HELPER, liveArgs, writeWorld(base + "/l.json", true), clip); });
+  const double live = meanMs(20, [&] { runOnce(liveArgs, writeWorld(base + "/l.json", true), clip); });
   std::printf("dictation run, %d lines: %.2f ms (%.0f lines/s)\n", lines, dictation, lines / (dictation / 1000));
   std::printf("live run, 960000-byte clip: %.2f ms\n", live);
   std::remove((base + "/d.json").c_str());
