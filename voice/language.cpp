@@ -2,7 +2,6 @@
 
 #include "platform/locale.h"
 
-
 namespace voice {
 
 std::string normalizedTag(std::string_view identifier) {
