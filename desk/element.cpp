@@ -15,9 +15,9 @@ std::optional<T> attributeOf(const ax::Element& element, std::string_view name) 
 
 }  // namespace
 
-ax::Element applicationElement(std::int32_t pid) {
+ax::Element applicationElement(std::int32_t pid, float timeoutSeconds) {
   ax::Element app = ax::applicationElement(pid);
-  ax::setMessagingTimeout(app, messagingTimeout);
+  ax::setMessagingTimeout(app, timeoutSeconds);
   return app;
 }
 

@@ -13,11 +13,9 @@
 
 namespace desk {
 
-// Bounds every request desk-helper makes of one application.
-inline constexpr float messagingTimeout = 0.25f;
-
-// The application element of the process, with desk-helper's messaging time-out set on it.
-ax::Element applicationElement(std::int32_t pid);
+// The application element of the process, with a messaging time-out of `timeoutSeconds` set on it:
+// each operation bounds its requests to an application by its own time-out.
+ax::Element applicationElement(std::int32_t pid, float timeoutSeconds);
 
 // The named attribute as a value of one kind: nothing when the read ends with any non-zero code
 // or the value is of another kind.

@@ -80,7 +80,7 @@ void hit(std::int64_t id, double x, double y) {
     emit(out);
   };
 
-  ax::Element app = applicationElement(top->pid);
+  ax::Element app = applicationElement(top->pid, hitTimeout);
   ax::ElementAt at = ax::copyElementAtPosition(app, static_cast<float>(x), static_cast<float>(y));
   if (at.code != ax::success || !at.element) return fail();
   const ax::Element& element = *at.element;

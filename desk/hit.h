@@ -14,5 +14,7 @@ inline constexpr double frameTolerance = 2.0;
 inline constexpr std::size_t maxPageTitle = 200;
 // A longer page address, in UTF-16 units, is left out.
 inline constexpr std::size_t maxPageUrl = 2048;
+// Bounds each request made of the application under the point.
+inline constexpr float hitTimeout = 0.25f;
 
 }  // namespace desk

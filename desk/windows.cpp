@@ -88,7 +88,7 @@ class PidCache {
 }  // namespace
 
 OverlayCheck overlayCovers(std::int32_t pid, const geometry::Point& point) {
-  ax::Element app = applicationElement(pid);
+  ax::Element app = applicationElement(pid, stackingTimeout);
   ax::ElementAt at = ax::copyElementAtPosition(app, static_cast<float>(point.x), static_cast<float>(point.y));
   if (at.code == ax::errorNoValue) return {false, at.code};
   // A lookup that fails or times out counts as covering.
@@ -138,7 +138,7 @@ std::optional<TopWindow> topWindow(const geometry::Point& point) {
 }
 
 bool guarded(std::int32_t pid, const geometry::Rect& rect) {
-  ax::Element app = applicationElement(pid);
+  ax::Element app = applicationElement(pid, stackingTimeout);
   auto windows = elements(app, ax::attrWindows);
   if (!windows) return true;
   // Depth first: the children of the element just visited come before its earlier siblings.

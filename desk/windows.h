@@ -15,6 +15,8 @@ namespace desk {
 inline constexpr double alphaThreshold = 0.01;
 // The "windows" operation refuses a longer window list.
 inline constexpr std::size_t maxWindowList = 512;
+// Bounds each request made of an application while deciding stacking and protection.
+inline constexpr float stackingTimeout = 0.25f;
 
 // The topmost window that really covers a point. `over` is set when it is another application's
 // overlay: {"layer", "ax", "owner"}.
