@@ -1,5 +1,6 @@
 // The simulated microphone: its permission and prompt, the input format, the engine and its tap.
 #include "platform/audio.h"
+#include "platform/sim/permission.h"
 #include "platform/sim/speech_world.h"
 #include "platform/sim/world.h"
 
@@ -11,7 +12,6 @@ namespace audio {
 namespace {
 
 constexpr const char* statusNames[] = {"notDetermined", "restricted", "denied", "authorized"};
-constexpr int statusCount = 4;
 constexpr int refused = static_cast<int>(Authorization::denied);
 // AVAudioFormat refuses channel counts beyond this.
 constexpr std::uint32_t maxChannels = 64;
@@ -31,7 +31,7 @@ Authorization microphoneStatus() {
   auto guard = sim::lock();
   sim::count("audio.microphoneStatus");
   return static_cast<Authorization>(
-      sim::voice::permissionStatus(sim::member(audioSection(), "microphone"), statusNames, statusCount, refused));
+      sim::permission::status(sim::member(audioSection(), "microphone"), statusNames, refused));
 }
 
 void requestMicrophoneAccess(std::function<void(bool)> done) {
@@ -45,17 +45,11 @@ void requestMicrophoneAccess(std::function<void(bool)> done) {
     sim::scheduleBackground(sim::clockNow(), [done, granted] { done(granted); });
     return;
   }
-  auto prompt = sim::voice::promptAnswer(sim::member(audio, "microphonePrompt"));
+  auto prompt = sim::permission::promptAnswer(sim::member(audio, "microphonePrompt"));
   if (!prompt) return;  // the user never answers
   const bool granted = prompt->answer.is_boolean() && prompt->answer.get<bool>();
-  sim::scheduleBackground(sim::clockNow() + prompt->after, [done, granted] {
-    {
-      auto g = sim::lock();
-      sim::world()["audio"]["microphone"] = granted ? "authorized" : "denied";
-      sim::save();
-    }
-    done(granted);
-  });
+  sim::permission::answerAfter(prompt->after, "audio", "microphone", granted ? "authorized" : "denied",
+                               [done, granted] { done(granted); });
 }
 
 std::optional<Format> makeFormat(CommonFormat common, double sampleRate, std::uint32_t channels, bool interleaved) {

@@ -1,6 +1,7 @@
 // The simulated speech recognizer: its permission and prompt, the supported locales, and a
 // recognition timeline played on the virtual clock.
 #include "platform/speech.h"
+#include "platform/sim/permission.h"
 #include "platform/sim/speech_world.h"
 #include "platform/sim/world.h"
 
@@ -10,7 +11,6 @@ namespace speech {
 namespace {
 
 constexpr const char* statusNames[] = {"notDetermined", "denied", "restricted", "authorized"};
-constexpr int statusCount = 4;
 constexpr int refused = static_cast<int>(Authorization::denied);
 
 const Json& speechSection() { return sim::voice::section("speech"); }
@@ -27,7 +27,7 @@ Authorization authorizationStatus() {
   auto guard = sim::lock();
   sim::count("speech.authorizationStatus");
   return static_cast<Authorization>(
-      sim::voice::permissionStatus(sim::member(speechSection(), "authorization"), statusNames, statusCount, refused));
+      sim::permission::status(sim::member(speechSection(), "authorization"), statusNames, refused));
 }
 
 void requestAuthorization(std::function<void(Authorization)> done) {
@@ -38,18 +38,12 @@ void requestAuthorization(std::function<void(Authorization)> done) {
     sim::scheduleBackground(sim::clockNow(), [done, now] { done(now); });
     return;
   }
-  auto prompt = sim::voice::promptAnswer(sim::member(speechSection(), "prompt"));
+  auto prompt = sim::permission::promptAnswer(sim::member(speechSection(), "prompt"));
   if (!prompt) return;  // the user never answers
-  const auto answer = static_cast<Authorization>(
-      sim::voice::permissionStatus(&prompt->answer, statusNames, statusCount, refused));
-  sim::scheduleBackground(sim::clockNow() + prompt->after, [done, answer] {
-    {
-      auto g = sim::lock();
-      sim::world()["speech"]["authorization"] = statusNames[static_cast<int>(answer)];
-      sim::save();
-    }
-    done(answer);
-  });
+  const auto answer =
+      static_cast<Authorization>(sim::permission::status(&prompt->answer, statusNames, refused));
+  sim::permission::answerAfter(prompt->after, "speech", "authorization", statusNames[static_cast<int>(answer)],
+                               [done, answer] { done(answer); });
 }
 
 std::vector<Locale> supportedLocales() {

@@ -6,30 +6,6 @@
 
 namespace sim::voice {
 
-int permissionStatus(const Json* value, const char* const* names, int count, int refused) {
-  if (value == nullptr) return 0;
-  if (value->is_string()) {
-    for (int i = 0; i < count; ++i)
-      if (value->get_ref<const std::string&>() == names[i]) return i;
-    return refused;
-  }
-  if (auto raw = json::integral(*value); raw && *raw >= 0 && *raw < count) return static_cast<int>(*raw);
-  return refused;
-}
-
-double seconds(const Json* value, double fallback) {
-  if (value == nullptr) return fallback;
-  auto n = json::number(*value);
-  if (!n || !std::isfinite(*n) || *n < 0) return fallback;
-  return *n;
-}
-
-std::optional<PromptAnswer> promptAnswer(const Json* value) {
-  const Json* answer = value ? member(*value, "answer") : nullptr;
-  if (answer == nullptr) return std::nullopt;
-  return PromptAnswer{*answer, seconds(member(*value, "after"), 0)};
-}
-
 std::optional<speech::Error> error(const Json* value) {
   if (value == nullptr) return std::nullopt;
   if (value->is_boolean()) {

@@ -5,6 +5,7 @@
 #include "platform/audio.h"
 #include "platform/json.h"
 #include "platform/speech.h"
+#include "platform/sim/world.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,20 +14,7 @@
 
 namespace sim::voice {
 
-// A permission state: one of `names` (index = raw status value) or the raw integer. Absent: not
-// determined (0). Anything else counts as refused (`refused`).
-int permissionStatus(const Json* value, const char* const* names, int count, int refused);
-
-// What a permission prompt answers and after how many seconds; nothing when no prompt answer is
-// given (the prompt then stays unanswered).
-struct PromptAnswer {
-  Json answer;
-  double after = 0;
-};
-std::optional<PromptAnswer> promptAnswer(const Json* value);
-
-// A non-negative finite number of seconds, else `fallback`.
-double seconds(const Json* value, double fallback);
+using sim::seconds;
 
 // A speech error given as {"domain": text, "code": integer}; `true` gives a generic error.
 std::optional<speech::Error> error(const Json* value);

@@ -2,6 +2,7 @@
 
 #include "platform/dates.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -138,6 +139,13 @@ void record(Json entry) {
   if (!r.is_array()) r = Json::array();
   r.push_back(std::move(entry));
   save();
+}
+
+double seconds(const Json* value, double fallback) {
+  if (value == nullptr) return fallback;
+  auto n = json::number(*value);
+  if (!n || !std::isfinite(*n) || *n < 0) return fallback;
+  return *n;
 }
 
 const Json* member(const Json& object, std::string_view key) {

@@ -51,6 +51,9 @@ void record(Json entry);
 // A member of an object, or nothing when the value is not an object or lacks the key.
 const Json* member(const Json& object, std::string_view key);
 
+// A non-negative finite number of seconds, else `fallback`.
+double seconds(const Json* value, double fallback);
+
 // Platform calls counted per operation, so tests and benchmarks can see how many requests an
 // operation really made. The key is free text, by convention "<area>.<call>[:<target>]".
 void count(std::string_view key);
