@@ -1,6 +1,7 @@
 #include "desk/request_loop.h"
 
 #include "desk/emit.h"
+#include "desk/highlight.h"
 #include "desk/inspection.h"
 #include "desk/running_app.h"
 #include "desk/state.h"
@@ -39,6 +40,17 @@ void opSwitchApp(std::int64_t id, const Json& request) {
 }
 
 void opPending(std::int64_t id, const Json&) { reply(id, status::unsupported); }
+
+void opFill(std::int64_t id, const Json& request) { reply(id, fillEmptyField(request) ? status::ok : status::none); }
+
+void opHighlight(std::int64_t id, const Json& request) {
+  auto label = request.find("label");
+  static const std::string noLabel;
+  highlight(id, highlightPid(request), label != request.end() && label->is_string() ? label->get_ref<const std::string&>() : noLabel,
+            highlightWindow(request));
+}
+
+void opFocusedApp(std::int64_t id, const Json&) { focusedApp(id); }
 
 void opHit(std::int64_t id, const Json& request) {
   const double x = coordinate(request, "x");
@@ -90,9 +102,9 @@ constexpr std::array<Operation, 11> operations{{
     {"switchApp", opSwitchApp},
     {"openMaps", opPending},
     {"application", application},
-    {"fill", opPending},
-    {"highlight", opPending},
-    {"focusedApp", opPending},
+    {"fill", opFill},
+    {"highlight", opHighlight},
+    {"focusedApp", opFocusedApp},
     {"hit", opHit},
     {"windows", opWindows},
     {"haptic", opHaptic},

@@ -41,10 +41,13 @@ inline constexpr std::string_view attrChildren = "AXChildren";
 inline constexpr std::string_view attrWindow = "AXWindow";
 inline constexpr std::string_view attrParent = "AXParent";
 inline constexpr std::string_view attrUrl = "AXURL";
+inline constexpr std::string_view attrFocusedWindow = "AXFocusedWindow";
+inline constexpr std::string_view attrFocusedUIElement = "AXFocusedUIElement";
 
 inline constexpr std::string_view roleApplication = "AXApplication";
 inline constexpr std::string_view roleWindow = "AXWindow";
 inline constexpr std::string_view roleWebArea = "AXWebArea";
+inline constexpr std::string_view roleTextField = "AXTextField";
 inline constexpr std::string_view roleSecureTextField = "AXSecureTextField";  // also a subrole
 inline constexpr std::string_view roleUnknown = "AXUnknown";
 
@@ -133,6 +136,12 @@ int setMessagingTimeout(const Element& element, float seconds);
 // element has no such attribute, errorNoValue when it has no value, errorNotImplemented when the
 // application does not implement it, any other code when the request failed.
 Read copyAttributeValue(const Element& element, std::string_view attribute);
+
+// Sets the named attribute to the value (AXUIElementSetAttributeValue): success when the value was
+// set; errorAttributeUnsupported when the element has no such attribute or does not let it be set,
+// errorIllegalArgument for a value of a kind the attribute does not take, any other code when the
+// request failed (errorCannotComplete for a time-out). Nothing changes unless the result is success.
+int setAttributeValue(const Element& element, std::string_view attribute, const Value& value);
 
 // The deepest element at the point of the global display space, asked of the application that
 // `element` belongs to (AXUIElementCopyElementAtPosition). errorNoValue when there is none.

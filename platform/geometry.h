@@ -52,6 +52,19 @@ inline bool contains(const Rect& r, const Point& p) {
   return p.x >= minX(r) && p.x < maxX(r) && p.y >= minY(r) && p.y < maxY(r);
 }
 
+inline double midX(const Rect& r) { return minX(r) + width(r) / 2; }
+inline double midY(const Rect& r) { return minY(r) + height(r) / 2; }
+
+// True when the rectangle has no area: its width or its height is zero (CGRectIsEmpty).
+inline bool isEmpty(const Rect& r) { return r.width == 0 || r.height == 0; }
+
+// True when `inner` lies wholly inside `outer`, edges included (CGRectContainsRect). A NaN
+// anywhere gives false.
+inline bool containsRect(const Rect& outer, const Rect& inner) {
+  return minX(inner) >= minX(outer) && maxX(inner) <= maxX(outer) && minY(inner) >= minY(outer) &&
+         maxY(inner) <= maxY(outer);
+}
+
 // True when the rectangles share any point, edges included (CGRectIntersectsRect: the
 // intersection is not the null rectangle). A NaN anywhere gives false.
 inline bool intersects(const Rect& a, const Rect& b) {

@@ -13,6 +13,10 @@ std::int32_t parentPid();
 // Flushes standard output and ends the process with `status`, from any thread.
 [[noreturn]] void exitProcess(int status);
 
+// Seconds since the system started (NSProcessInfo systemUptime): a monotonic clock, for deadlines
+// that must not move with the wall clock.
+double systemUptime();
+
 // True when the operating system's version is at least major.minor.patch.
 bool osVersionAtLeast(int major, int minor, int patch);
 

@@ -11,6 +11,8 @@ namespace windowserver {
 
 // Options of copyWindowInfo.
 inline constexpr std::uint32_t optionOnScreenOnly = 1;
+// Only the window named by `relativeToWindow`, on screen or not.
+inline constexpr std::uint32_t optionIncludingWindow = 8;
 inline constexpr std::uint32_t optionExcludeDesktopElements = 16;
 // No reference window (kCGNullWindowID).
 inline constexpr std::uint32_t nullWindow = 0;
@@ -23,10 +25,12 @@ inline constexpr const char* keyAlpha = "kCGWindowAlpha";
 inline constexpr const char* keyOwnerName = "kCGWindowOwnerName";
 inline constexpr const char* keyNumber = "kCGWindowNumber";
 inline constexpr const char* keyName = "kCGWindowName";
+inline constexpr const char* keyIsOnscreen = "kCGWindowIsOnscreen";
 
 // The window list, front to back (CGWindowListCopyWindowInfo), as a loosely typed value: normally
 // an array of entry objects, each key of which may be missing or of any kind. Nothing when the
-// list cannot be had.
+// list cannot be had. With optionIncludingWindow alone, the list holds only the description of the
+// window `relativeToWindow` (empty when there is no such window).
 std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow);
 
 // Keys of windowLevelForKey.

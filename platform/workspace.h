@@ -31,6 +31,8 @@ std::optional<App> applicationWithPid(std::int32_t pid);
 
 std::int32_t processIdentifier(const App& app);
 bool isTerminated(const App& app);
+// True when the application is the active one, the one that receives the user's keyboard input.
+bool isActive(const App& app);
 int activationPolicy(const App& app);  // policyRegular, policyAccessory or policyProhibited
 std::optional<std::string> bundleIdentifier(const App& app);
 std::optional<std::string> localizedName(const App& app);

@@ -47,10 +47,13 @@ struct Answer {
   int code = ax::success;
   double delay = inherit;
   SimValue value;
+  std::optional<int> setCode;  // what a write of the attribute ends with, when the world says
 };
 
 struct Node {
   std::string traceId;
+  std::string pointer;  // where the element sits in the world, for kept writes
+  bool writable = true;
   std::vector<std::pair<std::string, Answer>> attributes;
   std::optional<geometry::Rect> frame;     // the "frame" shorthand
   std::optional<geometry::Rect> hitFrame;  // what element lookups by frame use
@@ -195,7 +198,7 @@ SimValue parseValue(const Json& v, std::int32_t pid) {
 }
 
 bool isAnswerWrapper(const Json& v) {
-  return v.is_object() && (v.contains("code") || v.contains("delay") || v.contains("value"));
+  return v.is_object() && (v.contains("code") || v.contains("delay") || v.contains("value") || v.contains("setCode"));
 }
 
 double delayIn(const Json* v) {
@@ -219,6 +222,7 @@ Answer parseAnswer(const Json& v, std::int32_t pid) {
   a.code = codeIn(sim::member(v, "code"), ax::success);
   a.delay = delayIn(sim::member(v, "delay"));
   if (const Json* value = sim::member(v, "value")) a.value = parseValue(*value, pid);
+  if (const Json* set = sim::member(v, "setCode")) a.setCode = codeIn(set, ax::errorFailure);
   return a;
 }
 
@@ -230,10 +234,12 @@ const Answer* attribute(const Node& node, std::string_view name) {
 }
 
 // Reads the attributes and structure keys of one node (and, recursively, its children).
-std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::uint32_t window, bool isWindow) {
+std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::uint32_t window, bool isWindow,
+                      std::string pointer) {
   const std::uint32_t index = static_cast<std::uint32_t>(tree.nodes.size());
   tree.nodes.emplace_back();
   Node node;
+  node.pointer = std::move(pointer);
   node.parent = parent;
   node.window = isWindow ? index : window;
   node.traceId = "#" + std::to_string(index);
@@ -248,6 +254,7 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
     node.frame = rectIn(sim::member(given, "frame"));
     node.delay = delayIn(sim::member(given, "delay"));
     if (const Json* g = sim::member(given, "gone"); g && g->is_boolean()) node.gone = g->get<bool>();
+    if (const Json* w = sim::member(given, "writable"); w && w->is_boolean()) node.writable = w->get<bool>();
   }
   // Lookups find the element where it is: its "AXPosition" and "AXSize" where given and readable,
   // the frame shorthand otherwise.
@@ -264,29 +271,43 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
                                    size ? size[0] : node.frame->width, size ? size[1] : node.frame->height};
   }
   const Json* children = sim::member(given, "children");
+  const std::string childrenAt = node.pointer + "/children/";
   tree.nodes[index] = std::move(node);
   if (children && children->is_array()) {
     tree.nodes[index].hasChildren = true;
+    std::size_t k = 0;
     for (const Json& child : *children) {
-      const std::uint32_t c = addNode(tree, child, index, isWindow ? index : window, false);
+      const std::uint32_t c =
+          addNode(tree, child, index, isWindow ? index : window, false, childrenAt + std::to_string(k++));
       tree.nodes[index].children.push_back(c);
     }
   }
   return index;
 }
 
-Tree buildTree(const Json& given, std::int32_t pid) {
+Tree buildTree(const Json& given, std::int32_t pid, const std::string& pointer) {
   Tree tree;
   tree.pid = pid;
   tree.delay = std::max(0.0, delayIn(sim::member(given, "delay")));
   if (const Json* c = sim::member(given, "code")) tree.code = codeIn(c, ax::errorFailure);
-  addNode(tree, given, noNode, noNode, false);
+  addNode(tree, given, noNode, noNode, false, pointer);
   tree.nodes[0].traceId = "#0";
   tree.nodes[0].delay = inherit;
   tree.nodes[0].window = noNode;
+  // The focus shorthands answer the application's focus attributes unless those are given.
+  for (const auto& [key, name] : {std::pair{"focusedWindow", ax::attrFocusedWindow},
+                                  std::pair{"focusedElement", ax::attrFocusedUIElement}}) {
+    const Json* id = sim::member(given, key);
+    if (!id || !id->is_string() || attribute(tree.nodes[0], name)) continue;
+    Answer a;
+    a.value = parseValue(Json{{"element", *id}}, pid);
+    tree.nodes[0].attributes.emplace_back(std::string(name), std::move(a));
+  }
   if (const Json* windows = sim::member(given, "windows"); windows && windows->is_array()) {
     tree.hasWindows = true;
-    for (const Json& w : *windows) tree.windows.push_back(addNode(tree, w, 0, noNode, true));
+    std::size_t j = 0;
+    for (const Json& w : *windows)
+      tree.windows.push_back(addNode(tree, w, 0, noNode, true, pointer + "/windows/" + std::to_string(j++)));
   }
   if (const Json* entries = sim::member(given, "atPoint"); entries && entries->is_array()) {
     for (const Json& e : *entries) {
@@ -332,11 +353,13 @@ Cache& current() {
   const Json* trusted = sim::member(w, "trusted");
   c.trusted = trusted && trusted->is_boolean() && trusted->get<bool>();
   if (const Json* apps = sim::member(w, "accessibility"); apps && apps->is_array()) {
+    std::size_t i = 0;
     for (const Json& app : *apps) {
+      const std::string pointer = "/accessibility/" + std::to_string(i++);
       auto pid = integerIn(sim::member(app, "pid"));
       if (!pid || *pid < 1 || *pid > std::numeric_limits<std::int32_t>::max()) continue;
       const auto p = static_cast<std::int32_t>(*pid);
-      if (!c.trees.count(p)) c.trees.emplace(p, buildTree(app, p));
+      if (!c.trees.count(p)) c.trees.emplace(p, buildTree(app, p, pointer));
     }
   }
   for (auto& [pid, tree] : c.trees) {
@@ -522,6 +545,8 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
   if (isApp && attribute == attrWindows && tree->hasWindows)
     return {success, elementList(tree->windows, ref.pid, c, ref.timeout)};
   if (isApp && attribute == attrRole) return {success, {std::string(roleApplication)}};
+  // An application with nothing in focus.
+  if (isApp && (attribute == attrFocusedWindow || attribute == attrFocusedUIElement)) return {errorNoValue, {Null{}}};
   if (attribute == attrParent && node->parent != noNode)
     return {success, {handle(ref.pid, node->parent, c, ref.timeout)}};
   if (attribute == attrWindow && node->window != noNode)
@@ -535,6 +560,54 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
     return {success, convert(geometryValue(valueTypeSize, f, 2), c, ref.timeout)};
   }
   return {errorAttributeUnsupported, {Null{}}};
+}
+
+int setAttributeValue(const Element& element, std::string_view attribute, const Value& value) {
+  auto guard = sim::lock();
+  Cache& c = current();
+  const ElementRef& ref = element.ref();
+  if (!c.trusted) return errorAPIDisabled;
+  auto t = c.trees.find(ref.pid);
+  Tree* tree = t == c.trees.end() ? nullptr : &t->second;
+  Node* node =
+      tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
+  static const std::string unknown;
+  noteRequest(c, ref.pid, node ? node->traceId : unknown, "=" + std::string(attribute));
+  sim::count("ax.write:" + std::to_string(ref.pid) + ":" + std::string(attribute));
+  if (!tree) return errorCannotComplete;
+  if (tree->code) {
+    if (!answerInTime(tree->delay, ref.timeout)) return errorCannotComplete;
+    return *tree->code;
+  }
+  if (!node || node->gone) return errorInvalidUIElement;
+  Answer* given = nullptr;
+  for (auto& [key, answer] : node->attributes) {
+    if (key == attribute) given = &answer;
+  }
+  if (!answerInTime(effectiveDelay(given ? given->delay : inherit, node, *tree), ref.timeout))
+    return errorCannotComplete;
+  // Only attributes the world gives an element can be set, and only when it lets them.
+  if (!given || !node->writable) return errorAttributeUnsupported;
+  if (given->setCode && *given->setCode != success) return *given->setCode;
+  const std::string* text = std::get_if<std::string>(&value.kind);
+  // The simulation keeps texts; other kinds are refused as the wrong kind for the attribute.
+  if (!text) return errorIllegalArgument;
+  given->value = SimValue{};
+  given->value.kind = SimValue::Kind::text;
+  given->value.text = *text;
+  // Kept in the world as the real application keeps it, so a later request or process sees it.
+  Json& kept = sim::world()[Json::json_pointer(node->pointer)];
+  Json& slot = kept[std::string(attribute)];
+  if (isAnswerWrapper(slot))
+    slot["value"] = *text;
+  else
+    slot = *text;
+  sim::record({{"event", "ax.setAttributeValue"},
+               {"pid", ref.pid},
+               {"element", node->traceId},
+               {"attribute", std::string(attribute)},
+               {"value", *text}});
+  return success;
 }
 
 ElementAt copyElementAtPosition(const Element& element, float x, float y) {

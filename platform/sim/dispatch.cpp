@@ -19,6 +19,7 @@ struct Dispatch {
   std::mutex m;
   std::condition_variable cv;
   double now = 1767225600;
+  double start = 1767225600;  // where the clock stood when the world was read
   std::deque<dispatch::Work> ready;
   std::multimap<double, dispatch::Work> timers;
   std::multimap<double, std::function<void()>> background;
@@ -109,6 +110,7 @@ void resetDispatch(double start) {
   Dispatch& s = d();
   std::lock_guard<std::mutex> g(s.m);
   s.now = start;
+  s.start = start;
   s.ready.clear();
   s.timers.clear();
   s.background.clear();
@@ -117,6 +119,13 @@ void resetDispatch(double start) {
   s.cv.notify_all();
 }
 }  // namespace detail
+
+double clockStart() {
+  lock();
+  Dispatch& s = d();
+  std::lock_guard<std::mutex> g(s.m);
+  return s.start;
+}
 
 double clockNow() {
   lock();  // the world (and so the clock's start) is loaded on first use

@@ -14,6 +14,16 @@ std::int32_t parentPid() {
   return static_cast<std::int32_t>(::getppid());
 }
 
+double systemUptime() {
+  auto guard = sim::lock();
+  // The uptime clock is the virtual clock, so answer delays and time-outs move it and a deadline
+  // on it is crossed without waiting.
+  double atStart = 0;
+  if (const Json* u = sim::member(sim::world(), "uptime"); u && u->is_number() && u->get<double>() >= 0)
+    atStart = u->get<double>();
+  return atStart + (sim::clockNow() - sim::clockStart());
+}
+
 bool osVersionAtLeast(int major, int minor, int patch) {
   auto guard = sim::lock();
   const Json* v = sim::member(sim::world(), "osVersion");

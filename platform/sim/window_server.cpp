@@ -12,13 +12,39 @@ constexpr int popUpMenuLevel = 101;
 
 }  // namespace
 
-std::optional<Json> copyWindowInfo(std::uint32_t, std::uint32_t) {
+std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow) {
   auto guard = sim::lock();
   sim::count("windowServer.copyWindowInfo");
-  // The world lists the windows the helpers' query (on screen, no desktop elements) answers.
-  const Json* list = sim::member(sim::world(), "windowList");
+  const Json& world = sim::world();
+  // A query the world fails answers nothing, as when the window server cannot be reached.
+  if (const Json* fails = sim::member(world, "windowListFails"); fails && fails->is_array()) {
+    for (const Json& o : *fails) {
+      if (json::integral(o) == std::optional<std::int64_t>(options)) return std::nullopt;
+    }
+  }
+  const Json* list = sim::member(world, "windowList");
   if (!list || list->is_null()) return std::nullopt;
-  return *list;
+  // A list that is not a list is handed over as it is, whatever was asked.
+  if (!list->is_array()) return *list;
+  const bool one = (options & optionIncludingWindow) != 0 && (options & optionOnScreenOnly) == 0;
+  Json out = Json::array();
+  for (const Json& entry : *list) {
+    if (!entry.is_object()) {
+      // Kept, so that a malformed answer reaches the helper.
+      out.push_back(entry);
+      continue;
+    }
+    if (one) {
+      const Json* number = sim::member(entry, keyNumber);
+      if (number && json::integral(*number) == std::optional<std::int64_t>(relativeToWindow)) out.push_back(entry);
+      continue;
+    }
+    // Windows off screen are listed only when asked for by number.
+    const Json* onScreen = sim::member(entry, keyIsOnscreen);
+    if ((options & optionOnScreenOnly) != 0 && onScreen && onScreen->is_boolean() && !onScreen->get<bool>()) continue;
+    out.push_back(entry);
+  }
+  return out;
 }
 
 int windowLevelForKey(int key) {

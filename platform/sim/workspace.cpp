@@ -89,6 +89,16 @@ bool isTerminated(const App& app) {
   return a == nullptr || flag(a, "terminated", false);
 }
 
+bool isActive(const App& app) {
+  auto guard = sim::lock();
+  const Json* a = entry(app);
+  if (a == nullptr || flag(a, "terminated", false)) return false;
+  // Unless the world says otherwise, the frontmost application is the active one.
+  const Json* front = sim::member(sim::world(), "frontmost");
+  const bool frontmost = front && front->is_number_integer() && front->get<std::int64_t>() == app.pid;
+  return flag(a, "active", frontmost);
+}
+
 int activationPolicy(const App& app) {
   auto guard = sim::lock();
   const Json* a = entry(app);

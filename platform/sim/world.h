@@ -63,6 +63,8 @@ void resetCounts();
 // The virtual clock, seconds since 1970. Starts at the world's "clock" (a number or an ISO 8601
 // text), else at 2026-01-01T00:00:00Z.
 double clockNow();
+// Where the clock started for the current world.
+double clockStart();
 // Moves the clock forward (never back) and runs what falls due on the simulated background.
 void clockAdvanceTo(double t);
 
