@@ -140,9 +140,6 @@ TEST(DeskLoop, OperationsStillToComeAnswerUnsupported) {
   expectConversation({{"session", unlocked}}, {
       {R"({"id":1,"op":"switchApp","name":"Safari"})", Json{{"id", 1}, {"status", "unsupported"}}},
       {R"({"id":2,"op":"openMaps","destination":"x"})", Json{{"id", 2}, {"status", "unsupported"}}},
-      {R"({"id":3,"op":"fill","label":"x","text":"y"})", Json{{"id", 3}, {"status", "unsupported"}}},
-      {R"({"id":4,"op":"highlight","label":"x"})", Json{{"id", 4}, {"status", "unsupported"}}},
-      {R"({"id":5,"op":"focusedApp"})", Json{{"id", 5}, {"status", "unsupported"}}},
   });
 }
 
