@@ -1,0 +1,34 @@
+// What the Linux desktop knows of an application: its process, and the top-level windows its
+// process made.
+#pragma once
+
+#include "platform/linux/x11.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace apps {
+
+// The process's start time (clock ticks after boot, /proc/<pid>/stat); nothing when the process is
+// gone or a zombie. It tells a relaunched application from an earlier one with the same pid.
+std::optional<std::uint64_t> startTime(std::int32_t pid);
+
+struct Identity {
+  // The application's identifier: the GTK application id of its windows, else their class name.
+  std::optional<std::string> identifier;
+  // The name users know it by: the class name of its windows (WM_CLASS), else the process's
+  // command name.
+  std::optional<std::string> name;
+};
+
+// Notes the identity of every process that has windows in the list. An application's windows say
+// who it is once for the life of its process, so what a window list showed serves later questions
+// about the same process without another walk over the windows.
+void learn(const std::vector<xserver::Client>& clients);
+
+// The identity of the process: as learnt for this instance of it, else read from the windows now.
+Identity identity(std::int32_t pid);
+
+}  // namespace apps

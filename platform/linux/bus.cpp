@@ -1,0 +1,181 @@
+#include "platform/linux/bus.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace bus {
+namespace {
+
+constexpr const char* launcherName = "org.a11y.Bus";
+constexpr const char* launcherPath = "/org/a11y/bus";
+// Asking for the accessibility bus's address may start its launcher first.
+constexpr double launcherTimeout = 2.0;
+
+struct Connection {
+  DBusConnection* connection = nullptr;
+  void drop() {
+    if (connection) {
+      dbus_connection_close(connection);
+      dbus_connection_unref(connection);
+      connection = nullptr;
+    }
+  }
+  bool usable() {
+    if (connection && !dbus_connection_get_is_connected(connection)) drop();
+    return connection != nullptr;
+  }
+};
+
+Connection sessionBus;
+Connection accessibilityBus;
+
+void initialize() {
+  static const bool done = [] {
+    dbus_threads_init_default();
+    return true;
+  }();
+  (void)done;
+}
+
+DBusConnection* prepared(DBusConnection* c) {
+  if (c) dbus_connection_set_exit_on_disconnect(c, FALSE);
+  return c;
+}
+
+Outcome outcomeOf(const char* errorName) {
+  static constexpr struct {
+    const char* name;
+    Outcome outcome;
+  } errors[] = {
+      {DBUS_ERROR_NO_REPLY, Outcome::timedOut},
+      {DBUS_ERROR_TIMEOUT, Outcome::timedOut},
+      {DBUS_ERROR_TIMED_OUT, Outcome::timedOut},
+      {DBUS_ERROR_SERVICE_UNKNOWN, Outcome::gone},
+      {DBUS_ERROR_NAME_HAS_NO_OWNER, Outcome::gone},
+      {DBUS_ERROR_UNKNOWN_OBJECT, Outcome::gone},
+      {DBUS_ERROR_DISCONNECTED, Outcome::gone},
+      {DBUS_ERROR_NO_SERVER, Outcome::gone},
+      {DBUS_ERROR_UNKNOWN_METHOD, Outcome::unsupported},
+      {DBUS_ERROR_UNKNOWN_INTERFACE, Outcome::unsupported},
+      {DBUS_ERROR_UNKNOWN_PROPERTY, Outcome::unsupported},
+  };
+  for (const auto& e : errors) {
+    if (std::strcmp(e.name, errorName) == 0) return e.outcome;
+  }
+  return Outcome::failed;
+}
+
+}  // namespace
+
+Deadline::Deadline(double seconds)
+    : at_(std::chrono::steady_clock::now() +
+          std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds))) {}
+
+int Deadline::remainingMs() const {
+  const auto left = at_ - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+  return ms < 1 ? 1 : static_cast<int>(ms);
+}
+
+DBusConnection* session() {
+  initialize();
+  if (sessionBus.usable()) return sessionBus.connection;
+  DBusError error;
+  dbus_error_init(&error);
+  sessionBus.connection = prepared(dbus_bus_get_private(DBUS_BUS_SESSION, &error));
+  dbus_error_free(&error);
+  return sessionBus.connection;
+}
+
+DBusConnection* accessibility() {
+  initialize();
+  if (accessibilityBus.usable()) return accessibilityBus.connection;
+  DBusConnection* s = session();
+  if (!s) return nullptr;
+  Reply r = call(s, method(launcherName, launcherPath, launcherName, "GetAddress"), Deadline(launcherTimeout));
+  DBusMessageIter it;
+  std::string address;
+  if (!firstArgument(r, it) || !readString(it, address) || address.empty()) return nullptr;
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
+  if (c && !dbus_bus_register(c, &error)) {
+    dbus_connection_close(c);
+    dbus_connection_unref(c);
+    c = nullptr;
+  }
+  dbus_error_free(&error);
+  accessibilityBus.connection = prepared(c);
+  return accessibilityBus.connection;
+}
+
+Message method(const char* destination, const char* path, const char* interface, const char* member) {
+  return Message(dbus_message_new_method_call(destination, path, interface, member));
+}
+
+Reply call(DBusConnection* connection, Message message, const Deadline& deadline) {
+  Reply reply;
+  if (!connection || !message) {
+    reply.outcome = Outcome::gone;
+    return reply;
+  }
+  // Answers that came after their caller gave up, and signals, would otherwise pile up unread.
+  dbus_connection_read_write(connection, 0);
+  while (DBusMessage* stale = dbus_connection_pop_message(connection)) dbus_message_unref(stale);
+  const int ms = deadline.remainingMs();
+  if (ms == 0) {
+    reply.outcome = Outcome::timedOut;
+    return reply;
+  }
+  DBusError error;
+  dbus_error_init(&error);
+  DBusMessage* answer = dbus_connection_send_with_reply_and_block(connection, message.get(), ms, &error);
+  if (answer) {
+    reply.outcome = Outcome::answered;
+    reply.message.reset(answer);
+  } else {
+    reply.outcome = dbus_error_is_set(&error) ? outcomeOf(error.name) : Outcome::failed;
+  }
+  dbus_error_free(&error);
+  return reply;
+}
+
+Reply getProperty(DBusConnection* connection, const char* destination, const char* path, const char* interface,
+                  const char* property, const Deadline& deadline) {
+  Message m = method(destination, path, DBUS_INTERFACE_PROPERTIES, "Get");
+  if (m && !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
+                                     DBUS_TYPE_INVALID))
+    m.reset();
+  return call(connection, std::move(m), deadline);
+}
+
+bool firstArgument(const Reply& reply, DBusMessageIter& iter) {
+  return reply.outcome == Outcome::answered && dbus_message_iter_init(reply.message.get(), &iter);
+}
+
+bool propertyValue(const Reply& reply, DBusMessageIter& inner) {
+  DBusMessageIter it;
+  if (!firstArgument(reply, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_VARIANT) return false;
+  dbus_message_iter_recurse(&it, &inner);
+  return true;
+}
+
+bool readString(DBusMessageIter& iter, std::string& out) {
+  const int type = dbus_message_iter_get_arg_type(&iter);
+  if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH && type != DBUS_TYPE_SIGNATURE) return false;
+  const char* s = nullptr;
+  dbus_message_iter_get_basic(&iter, &s);
+  out = s ? s : "";
+  return true;
+}
+
+bool readObjectRef(DBusMessageIter& iter, std::string& name, std::string& path) {
+  if (dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRUCT) return false;
+  DBusMessageIter fields;
+  dbus_message_iter_recurse(&iter, &fields);
+  if (!readString(fields, name) || !dbus_message_iter_next(&fields)) return false;
+  return dbus_message_iter_get_arg_type(&fields) == DBUS_TYPE_OBJECT_PATH && readString(fields, path);
+}
+
+}  // namespace bus

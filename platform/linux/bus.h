@@ -1,0 +1,72 @@
+// D-Bus plumbing of the Linux desktop: the session bus, the accessibility bus, and method calls
+// that end at their own deadline with a clean outcome, whatever the peer does.
+#pragma once
+
+#include <dbus/dbus.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace bus {
+
+struct MessageUnref {
+  void operator()(DBusMessage* m) const { dbus_message_unref(m); }
+};
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+// The moment by which a request must have its answer. One platform request may make several
+// calls; they share one deadline, so the request as a whole keeps to its time-out.
+class Deadline {
+ public:
+  explicit Deadline(double seconds);
+  // Milliseconds left, at least 1 while any time is left, 0 once the deadline has passed.
+  int remainingMs() const;
+
+ private:
+  std::chrono::steady_clock::time_point at_;
+};
+
+// How a call ended.
+enum class Outcome {
+  answered,     // a method return
+  timedOut,     // no answer before the deadline
+  gone,         // the peer, its object or the connection is gone
+  unsupported,  // the object has no such interface, method or property
+  failed,       // any other error reply, or a reply of the wrong shape
+};
+
+struct Reply {
+  Outcome outcome = Outcome::failed;
+  Message message;  // set when answered
+};
+
+// The session bus, connected on first use and again after a disconnection; null when there is none.
+DBusConnection* session();
+
+// The accessibility bus whose address the session bus's org.a11y.Bus hands out; null when it
+// cannot be reached.
+DBusConnection* accessibility();
+
+// A method call message; arguments are appended by the caller.
+Message method(const char* destination, const char* path, const char* interface, const char* member);
+
+// Sends the call and waits for its answer until the deadline.
+Reply call(DBusConnection* connection, Message message, const Deadline& deadline);
+
+// Properties.Get of one property; an answered reply is unpacked to the variant's content by
+// `propertyValue`.
+Reply getProperty(DBusConnection* connection, const char* destination, const char* path, const char* interface,
+                  const char* property, const Deadline& deadline);
+
+// Positions `iter` on the first argument of the answer; false when it has none.
+bool firstArgument(const Reply& reply, DBusMessageIter& iter);
+// Positions `inner` on the value of a Properties.Get answer; false when it is not a variant.
+bool propertyValue(const Reply& reply, DBusMessageIter& inner);
+
+// Reads a string-like argument (string, object path, signature); false for another type.
+bool readString(DBusMessageIter& iter, std::string& out);
+// Reads an object reference (so); false when the argument is not one.
+bool readObjectRef(DBusMessageIter& iter, std::string& name, std::string& path);
+
+}  // namespace bus

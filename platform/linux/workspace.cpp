@@ -1,0 +1,214 @@
+// The workspace on a Linux desktop: an application is a process with top-level X windows; the
+// active window tells the frontmost one. See docs/linux.md.
+#include "platform/workspace.h"
+
+#include "platform/linux/apps.h"
+#include "platform/linux/x11.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <filesystem>
+
+namespace apps {
+namespace {
+
+std::string procPath(std::int32_t pid, const char* leaf) { return "/proc/" + std::to_string(pid) + "/" + leaf; }
+
+std::optional<std::string> firstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  return line;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> startTime(std::int32_t pid) {
+  if (pid <= 0) return std::nullopt;
+  auto stat = firstLine(procPath(pid, "stat"));
+  if (!stat) return std::nullopt;
+  // The command name is in parentheses and may hold spaces or parentheses itself.
+  const auto close = stat->rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat->substr(close + 1));
+  std::string state;
+  fields >> state;
+  if (state == "Z" || state == "X") return std::nullopt;
+  // Field 22 is the start time; fields 3 (the state) to 21 come before it.
+  std::string skip;
+  for (int field = 4; field < 22; ++field) fields >> skip;
+  std::uint64_t start = 0;
+  if (!(fields >> start)) return std::nullopt;
+  return start;
+}
+
+namespace {
+
+struct Known {
+  std::int32_t pid;
+  std::uint64_t start;
+  Identity identity;
+};
+// Bounded: a desktop runs a few dozen applications; the oldest notes go first.
+constexpr std::size_t maxKnown = 256;
+std::vector<Known> known;
+
+Identity fromWindows(std::int32_t pid, const std::vector<xserver::Client>& clients) {
+  Identity id;
+  for (const xserver::Client& c : clients) {
+    if (c.pid != pid) continue;
+    if (!id.identifier && c.gtkApplicationId && !c.gtkApplicationId->empty()) id.identifier = c.gtkApplicationId;
+    if (!id.name && !c.className.empty()) id.name = c.className;
+  }
+  if (!id.identifier) id.identifier = id.name;
+  return id;
+}
+
+const Known* find(std::int32_t pid, std::uint64_t start) {
+  for (const Known& k : known) {
+    if (k.pid == pid && k.start == start) return &k;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void learn(const std::vector<xserver::Client>& clients) {
+  for (const xserver::Client& c : clients) {
+    if (!c.pid || !c.managed) continue;
+    auto start = startTime(*c.pid);
+    if (!start || find(*c.pid, *start)) continue;
+    Identity id = fromWindows(*c.pid, clients);
+    if (!id.name) continue;
+    std::erase_if(known, [&](const Known& k) { return k.pid == *c.pid; });
+    if (known.size() >= maxKnown) known.erase(known.begin());
+    known.push_back({*c.pid, *start, std::move(id)});
+  }
+}
+
+Identity identity(std::int32_t pid) {
+  auto start = startTime(pid);
+  if (!start) return {};
+  if (const Known* k = find(pid, *start)) return k->identity;
+  if (auto clients = xserver::clients()) {
+    learn(*clients);
+    if (const Known* k = find(pid, *start)) return k->identity;
+  }
+  Identity id;
+  if (auto comm = firstLine(procPath(pid, "comm")); comm && !comm->empty()) id.name = comm;
+  return id;
+}
+
+}  // namespace apps
+
+namespace workspace {
+namespace {
+
+std::optional<App> live(std::int32_t pid) {
+  auto start = apps::startTime(pid);
+  if (!start) return std::nullopt;
+  return App{pid, *start};
+}
+
+std::vector<xserver::Client> clientsNow() { return xserver::clients().value_or(std::vector<xserver::Client>{}); }
+
+// The application's top-level window to bring forward: its front-most managed one.
+std::optional<xserver::Client> frontWindow(const App& app) {
+  for (const xserver::Client& c : clientsNow()) {
+    if (c.pid == app.pid && c.managed) return c;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<App> runningApplications() {
+  std::vector<App> out;
+  for (const xserver::Client& c : clientsNow()) {
+    if (!c.pid || !c.managed) continue;
+    if (std::any_of(out.begin(), out.end(), [&](const App& a) { return a.pid == *c.pid; })) continue;
+    if (auto app = live(*c.pid)) out.push_back(*app);
+  }
+  return out;
+}
+
+std::optional<App> frontmostApplication() {
+  auto active = xserver::activeWindow();
+  if (!active) return std::nullopt;
+  for (const xserver::Client& c : clientsNow()) {
+    if ((c.window == *active || c.frame == *active) && c.pid) return live(*c.pid);
+  }
+  return std::nullopt;
+}
+
+std::optional<App> applicationWithPid(std::int32_t pid) { return live(pid); }
+
+std::int32_t processIdentifier(const App& app) { return app.pid; }
+
+bool isTerminated(const App& app) { return apps::startTime(app.pid) != std::optional<std::uint64_t>(app.instance); }
+
+int activationPolicy(const App& app) {
+  if (isTerminated(app)) return policyProhibited;
+  const xserver::Atoms& a = xserver::atoms();
+  bool anyWindow = false;
+  for (const xserver::Client& c : clientsNow()) {
+    if (c.pid != app.pid || !c.managed) continue;
+    anyWindow = true;
+    // An application with an ordinary window that shows in the task bar is one users switch to.
+    const bool ordinary = c.types.empty() || c.has(a.typeNormal, c.types) || c.has(a.typeDialog, c.types);
+    if (ordinary && !c.has(a.stateSkipTaskbar, c.states)) return policyRegular;
+  }
+  return anyWindow ? policyAccessory : policyProhibited;
+}
+
+std::optional<std::string> bundleIdentifier(const App& app) {
+  if (isTerminated(app)) return std::nullopt;
+  return apps::identity(app.pid).identifier;
+}
+
+std::optional<std::string> localizedName(const App& app) {
+  if (isTerminated(app)) return std::nullopt;
+  return apps::identity(app.pid).name;
+}
+
+// Linux applications have no bundle: the executable stands for it.
+std::optional<std::string> bundlePath(const App& app) { return executablePath(app); }
+
+std::optional<std::string> executablePath(const App& app) {
+  if (isTerminated(app)) return std::nullopt;
+  std::error_code ec;
+  auto target = std::filesystem::read_symlink("/proc/" + std::to_string(app.pid) + "/exe", ec);
+  if (ec) return std::nullopt;
+  return target.string();
+}
+
+bool activate(const App& app, unsigned) {
+  if (isTerminated(app)) return false;
+  auto window = frontWindow(app);
+  xcb_connection_t* c = xserver::connection();
+  if (!window || !c) return false;
+  if (xserver::hasWindowManager()) {
+    // The window manager decides; a request from a pager (source 2) is one it honours.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window->window;
+    event.type = xserver::atoms().netActiveWindow;
+    event.data.data32[0] = 2;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, xserver::root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+  } else {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, window->frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window->window, XCB_CURRENT_TIME);
+  }
+  xcb_flush(c);
+  return xcb_connection_has_error(c) == 0;
+}
+
+}  // namespace workspace

@@ -1,0 +1,333 @@
+#include "platform/linux/x11.h"
+
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace xserver {
+namespace {
+
+// How deep below a root child the client window of a frame may sit (reparenting window managers
+// put it one or two levels down).
+constexpr int maxFrameDepth = 3;
+// Longest property value read, in 32-bit units: titles and class names longer than this are cut.
+constexpr std::uint32_t maxPropertyLongs = 4096;
+// Most window types or states read per window.
+constexpr std::uint32_t maxAtomList = 64;
+
+struct Free {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, Free>;
+
+xcb_connection_t* display = nullptr;
+xcb_window_t rootWindow = 0;
+Atoms names{};
+
+void intern(xcb_connection_t* c) {
+  struct Name {
+    xcb_atom_t* atom;
+    const char* text;
+  };
+  const Name table[] = {
+      {&names.wmState, "WM_STATE"},
+      {&names.wmName, "WM_NAME"},
+      {&names.wmClass, "WM_CLASS"},
+      {&names.utf8String, "UTF8_STRING"},
+      {&names.netWmName, "_NET_WM_NAME"},
+      {&names.netWmPid, "_NET_WM_PID"},
+      {&names.netWmWindowType, "_NET_WM_WINDOW_TYPE"},
+      {&names.netWmState, "_NET_WM_STATE"},
+      {&names.netWmWindowOpacity, "_NET_WM_WINDOW_OPACITY"},
+      {&names.netActiveWindow, "_NET_ACTIVE_WINDOW"},
+      {&names.netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
+      {&names.gtkApplicationId, "_GTK_APPLICATION_ID"},
+      {&names.typeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP"},
+      {&names.typeDock, "_NET_WM_WINDOW_TYPE_DOCK"},
+      {&names.typeToolbar, "_NET_WM_WINDOW_TYPE_TOOLBAR"},
+      {&names.typeMenu, "_NET_WM_WINDOW_TYPE_MENU"},
+      {&names.typeUtility, "_NET_WM_WINDOW_TYPE_UTILITY"},
+      {&names.typeSplash, "_NET_WM_WINDOW_TYPE_SPLASH"},
+      {&names.typeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+      {&names.typeDropdownMenu, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"},
+      {&names.typePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+      {&names.typeTooltip, "_NET_WM_WINDOW_TYPE_TOOLTIP"},
+      {&names.typeNotification, "_NET_WM_WINDOW_TYPE_NOTIFICATION"},
+      {&names.typeCombo, "_NET_WM_WINDOW_TYPE_COMBO"},
+      {&names.typeDnd, "_NET_WM_WINDOW_TYPE_DND"},
+      {&names.typeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+      {&names.stateHidden, "_NET_WM_STATE_HIDDEN"},
+      {&names.stateAbove, "_NET_WM_STATE_ABOVE"},
+      {&names.stateModal, "_NET_WM_STATE_MODAL"},
+      {&names.stateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
+  };
+  std::vector<xcb_intern_atom_cookie_t> cookies;
+  for (const Name& n : table)
+    cookies.push_back(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(n.text)), n.text));
+  for (std::size_t i = 0; i < cookies.size(); ++i) {
+    Owned<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookies[i], nullptr));
+    *table[i].atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  }
+}
+
+xcb_get_property_cookie_t askProperty(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, std::uint32_t longs) {
+  return xcb_get_property(display, 0, w, property, type, 0, longs);
+}
+
+Owned<xcb_get_property_reply_t> property(xcb_get_property_cookie_t cookie) {
+  Owned<xcb_get_property_reply_t> r(xcb_get_property_reply(display, cookie, nullptr));
+  if (r && r->type == XCB_ATOM_NONE) r.reset();
+  return r;
+}
+
+std::optional<std::uint32_t> cardinal(const xcb_get_property_reply_t* r) {
+  if (!r || r->format != 32 || xcb_get_property_value_length(r) < 4) return std::nullopt;
+  return *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+}
+
+std::vector<xcb_atom_t> atomList(const xcb_get_property_reply_t* r) {
+  if (!r || r->format != 32) return {};
+  const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+  return std::vector<xcb_atom_t>(v, v + xcb_get_property_value_length(r) / 4);
+}
+
+std::string bytes(const xcb_get_property_reply_t* r) {
+  if (!r || r->format != 8) return {};
+  return std::string(static_cast<const char*>(xcb_get_property_value(r)),
+                     static_cast<std::size_t>(xcb_get_property_value_length(r)));
+}
+
+// WM_NAME of type STRING is Latin-1.
+std::string latin1ToUtf8(const std::string& s) {
+  std::string out;
+  for (unsigned char ch : s) {
+    if (ch < 0x80) {
+      out += static_cast<char>(ch);
+    } else {
+      out += static_cast<char>(0xC0 | (ch >> 6));
+      out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool connected() {
+  if (display && xcb_connection_has_error(display)) {
+    xcb_disconnect(display);
+    display = nullptr;
+  }
+  if (display) return true;
+  if (!std::getenv("DISPLAY")) return false;
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return false;
+  }
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) {
+    xcb_disconnect(c);
+    return false;
+  }
+  display = c;
+  rootWindow = it.data->root;
+  intern(c);
+  return true;
+}
+
+// Finds each frame's client window: the first descendant, breadth first, that has WM_STATE.
+void findClients(std::vector<Client>& out, const std::vector<std::size_t>& frames) {
+  struct Search {
+    std::size_t index;
+    xcb_window_t window;
+  };
+  std::vector<Search> level;
+  for (std::size_t i : frames) level.push_back({i, out[i].frame});
+  for (int depth = 1; depth < maxFrameDepth && !level.empty(); ++depth) {
+    std::vector<xcb_query_tree_cookie_t> trees;
+    for (const Search& s : level) trees.push_back(xcb_query_tree(display, s.window));
+    std::vector<Search> next;
+    for (std::size_t k = 0; k < level.size(); ++k) {
+      Owned<xcb_query_tree_reply_t> t(xcb_query_tree_reply(display, trees[k], nullptr));
+      if (!t) continue;
+      const xcb_window_t* kids = xcb_query_tree_children(t.get());
+      for (int j = 0; j < xcb_query_tree_children_length(t.get()); ++j) next.push_back({level[k].index, kids[j]});
+    }
+    std::vector<xcb_get_property_cookie_t> states;
+    for (const Search& s : next) states.push_back(askProperty(s.window, names.wmState, XCB_GET_PROPERTY_TYPE_ANY, 2));
+    std::vector<bool> found(out.size(), false);
+    for (std::size_t k = 0; k < next.size(); ++k) {
+      auto state = property(states[k]);
+      if (state && !found[next[k].index] && !out[next[k].index].managed) {
+        out[next[k].index].window = next[k].window;
+        out[next[k].index].managed = true;
+        found[next[k].index] = true;
+      }
+    }
+    std::vector<Search> deeper;
+    for (const Search& s : next) {
+      if (!out[s.index].managed) deeper.push_back(s);
+    }
+    level = std::move(deeper);
+  }
+}
+
+void readProperties(std::vector<Client>& out) {
+  struct Asked {
+    xcb_get_property_cookie_t pid, type, state, netName, name, wmClass, gtkId, opacity, frameOpacity;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(out.size());
+  for (const Client& c : out) {
+    const xcb_window_t w = c.window;
+    asked.push_back({askProperty(w, names.netWmPid, XCB_ATOM_CARDINAL, 1),
+                     askProperty(w, names.netWmWindowType, XCB_ATOM_ATOM, maxAtomList),
+                     askProperty(w, names.netWmState, XCB_ATOM_ATOM, maxAtomList),
+                     askProperty(w, names.netWmName, names.utf8String, maxPropertyLongs),
+                     askProperty(w, names.wmName, XCB_GET_PROPERTY_TYPE_ANY, maxPropertyLongs),
+                     askProperty(w, names.wmClass, XCB_ATOM_STRING, maxPropertyLongs),
+                     askProperty(w, names.gtkApplicationId, names.utf8String, maxPropertyLongs),
+                     askProperty(w, names.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
+                     askProperty(c.frame, names.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1)});
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    Client& c = out[i];
+    const Asked& a = asked[i];
+    if (auto pid = cardinal(property(a.pid).get()); pid && *pid > 0 && *pid <= 0x7fffffff)
+      c.pid = static_cast<std::int32_t>(*pid);
+    c.types = atomList(property(a.type).get());
+    c.states = atomList(property(a.state).get());
+    auto netName = property(a.netName);
+    auto name = property(a.name);
+    if (netName)
+      c.title = bytes(netName.get());
+    else if (name)
+      c.title = name->type == names.utf8String ? bytes(name.get()) : latin1ToUtf8(bytes(name.get()));
+    // WM_CLASS holds the instance name and the class name, each ended by a NUL.
+    const std::string cls = bytes(property(a.wmClass).get());
+    if (auto nul = cls.find('\0'); nul != std::string::npos) {
+      std::string second = cls.substr(nul + 1);
+      c.className = second.substr(0, second.find('\0'));
+    }
+    if (auto id = property(a.gtkId)) c.gtkApplicationId = bytes(id.get());
+    auto opacity = cardinal(property(a.opacity).get());
+    auto frameOpacity = cardinal(property(a.frameOpacity).get());
+    if (!opacity) opacity = frameOpacity;
+    if (opacity) c.opacity = static_cast<double>(*opacity) / 0xffffffffu;
+  }
+}
+
+// The process that made the window, as the X server knows it, for windows without _NET_WM_PID.
+void readServerPids(std::vector<Client>& out) {
+  std::vector<std::pair<std::size_t, xcb_res_query_client_ids_cookie_t>> asked;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i].pid) continue;
+    xcb_res_client_id_spec_t spec{out[i].window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    asked.emplace_back(i, xcb_res_query_client_ids(display, 1, &spec));
+  }
+  for (auto& [i, cookie] : asked) {
+    Owned<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(display, cookie, nullptr));
+    if (!r) continue;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+      if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
+      if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
+      const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+      if (pid > 0 && pid <= 0x7fffffff) out[i].pid = static_cast<std::int32_t>(pid);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool Client::has(xcb_atom_t atom, const std::vector<xcb_atom_t>& in) const {
+  return atom != XCB_ATOM_NONE && std::find(in.begin(), in.end(), atom) != in.end();
+}
+
+xcb_connection_t* connection() { return connected() ? display : nullptr; }
+xcb_window_t root() { return rootWindow; }
+const Atoms& atoms() { return names; }
+
+std::optional<std::vector<Client>> clients() {
+  if (!connected()) return std::nullopt;
+  Owned<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(display, xcb_query_tree(display, rootWindow), nullptr));
+  if (!tree) return std::nullopt;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  struct Asked {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_get_property_cookie_t wmState;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    asked.push_back({xcb_get_window_attributes(display, children[i]), xcb_get_geometry(display, children[i]),
+                     askProperty(children[i], names.wmState, XCB_GET_PROPERTY_TYPE_ANY, 2)});
+  }
+  std::vector<Client> out;
+  // The query lists the root's children bottom to top; the list goes front to back.
+  for (int i = count - 1; i >= 0; --i) {
+    Owned<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(display, asked[i].attributes, nullptr));
+    Owned<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(display, asked[i].geometry, nullptr));
+    auto state = property(asked[i].wmState);
+    // A window destroyed since the tree was read has no attributes: it is gone from the list.
+    if (!a || !g) continue;
+    Client c;
+    c.frame = children[i];
+    c.window = children[i];
+    c.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+    c.overrideRedirect = a->override_redirect != 0;
+    c.inputOnly = a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+    c.managed = state != nullptr;
+    const double border = 2.0 * g->border_width;
+    c.bounds = {static_cast<double>(g->x), static_cast<double>(g->y), g->width + border, g->height + border};
+    out.push_back(std::move(c));
+  }
+  std::vector<std::size_t> frames;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (!out[i].managed && !out[i].overrideRedirect && !out[i].inputOnly) frames.push_back(i);
+  }
+  findClients(out, frames);
+  readProperties(out);
+  readServerPids(out);
+  if (xcb_connection_has_error(display)) return std::nullopt;
+  return out;
+}
+
+std::optional<xcb_window_t> activeWindow() {
+  if (!connected()) return std::nullopt;
+  auto active = property(askProperty(rootWindow, names.netActiveWindow, XCB_ATOM_WINDOW, 1));
+  if (active) {
+    auto w = cardinal(active.get());
+    if (w && *w != XCB_WINDOW_NONE) return *w;
+    return std::nullopt;
+  }
+  // Without a window manager the focus holder is the active window.
+  Owned<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(display, xcb_get_input_focus(display), nullptr));
+  if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+      focus->focus == rootWindow)
+    return std::nullopt;
+  // The focus may sit on a window inside a top-level one: its root child stands for it.
+  xcb_window_t w = focus->focus;
+  for (int depth = 0; depth < maxFrameDepth + 8; ++depth) {
+    Owned<xcb_query_tree_reply_t> t(xcb_query_tree_reply(display, xcb_query_tree(display, w), nullptr));
+    if (!t) return std::nullopt;
+    if (t->parent == rootWindow || t->parent == XCB_WINDOW_NONE) return w;
+    w = t->parent;
+  }
+  return std::nullopt;
+}
+
+bool hasWindowManager() {
+  if (!connected()) return false;
+  auto check = property(askProperty(rootWindow, names.netSupportingWmCheck, XCB_ATOM_WINDOW, 1));
+  return check && cardinal(check.get()).value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
+}
+
+}  // namespace xserver
