@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Every test: the unit and end-to-end tests in a normal build and again under address and
-# undefined-behaviour sanitizers, then a short smoke run of each fuzz target.
+# undefined-behaviour sanitizers, a short smoke run of each fuzz target, and desk-helper built for
+# Linux against a headless X11 desktop that each of its tests starts and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 
 jobs=$(nproc)
-for preset in default asan fuzz; do
+for preset in default asan fuzz linux; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
@@ -18,4 +19,6 @@ echo "== sanitizer build"
 ctest --preset asan -j "$jobs" || status=1
 echo "== normal build"
 ctest --preset default -j "$jobs" || status=1
+echo "== Linux desktop"
+ctest --preset linux -j "$jobs" || status=1
 exit $status

@@ -1,0 +1,203 @@
+// desk-helper on a real (headless) Linux desktop: the GTK test application read through AT-SPI and
+// X11, through the real executable and real pipes.
+#include "tests/linux/desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <unistd.h>
+
+namespace linuxdesk {
+namespace {
+
+// The name GTK gives the windows' class, from the program's name.
+constexpr const char* appName = "Desk_test_app";
+// The messaging time-out desk-helper sets on the applications it reads.
+constexpr double messagingTimeout = 0.25;
+// What one request may add to its time-out: the requests before and after the one that waits.
+constexpr double requestOverhead = 0.2;
+
+class LinuxDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = &desktop.startApp();
+    layout = app->layout();
+  }
+  Json hitAt(const Rect& r) { return helper.request({{"op", "hit"}, {"x", r.midX()}, {"y", r.midY()}}); }
+  Json windowsIn(const Rect& r) {
+    return helper.request({{"op", "windows"}, {"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
+  }
+
+  Desktop desktop;
+  TestApp* app = nullptr;
+  std::map<std::string, Rect> layout;
+  DeskHelper helper{desktop};
+};
+
+TEST_F(LinuxDesktop, HitDescribesEachKindOfElement) {
+  struct Case {
+    const char* widget;
+    Json first;  // the element at the point, as described
+  };
+  const Case cases[] = {
+      {"label", {{"role", "AXStaticText"}, {"value", "Quarterly report ready"}}},
+      {"label2", {{"role", "AXStaticText"}, {"value", "Meeting moved to Thursday"}}},
+      {"entry",
+       {{"role", "AXTextField"}, {"name", "Name field"}, {"value", "hello entry"}, {"description", "Your full name"}}},
+      {"button", {{"role", "AXButton"}, {"name", "Send"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.widget);
+    const Rect& r = layout.at(c.widget);
+    Json reply = hitAt(r);
+    ASSERT_EQ(reply["status"], "ok") << reply.dump();
+    Json first = reply["chain"][0];
+    Json frame = first["frame"];
+    first.erase("frame");
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(frame, (Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}}));
+    // Up to, not including, the window: the box that holds the widgets.
+    ASSERT_EQ(reply["chain"].size(), 2u);
+    EXPECT_EQ(reply["chain"][1]["role"], "AXGroup");
+    const Json& window = reply["window"];
+    EXPECT_EQ(window["pid"], app->pid());
+    EXPECT_EQ(window["appId"], "org.helpers.DeskTestApp");
+    EXPECT_EQ(window["app"], appName);
+    EXPECT_EQ(window["title"], "Desk Test Window");
+    EXPECT_EQ(window["path"], DESK_TEST_APP);
+  }
+}
+
+TEST_F(LinuxDesktop, HitOverThePasswordEntryGivesOnlyTheProtectedMarker) {
+  Json reply = hitAt(layout.at("password"));
+  EXPECT_EQ(reply["status"], "ok");
+  EXPECT_EQ(reply["chain"], Json::parse(R"([{"protected":true}])"));
+  EXPECT_EQ(reply["window"]["title"], "Desk Test Window");
+}
+
+TEST_F(LinuxDesktop, HitOverTheTitleBarIsTheWindowItself) {
+  Json windows = windowsIn(layout.at("window"));
+  ASSERT_EQ(windows["windows"].size(), 1u);
+  const Json& frame = windows["windows"][0]["frame"];
+  const Rect client = layout.at("window");
+  // Between the frame's top edge and the client area: the window manager's title bar.
+  Json reply = hitAt(Rect{client.x + 100, frame["y"].get<double>(), 1, client.y - frame["y"].get<double>()});
+  EXPECT_EQ(reply["status"], "ok");
+  EXPECT_EQ(reply["chain"], Json::array());
+  EXPECT_EQ(reply["window"]["frame"], frame);
+}
+
+TEST_F(LinuxDesktop, WindowsFlagsTheApplicationWhereItShowsThePasswordEntry) {
+  struct Case {
+    const char* widget;
+    bool shows;
+  };
+  for (const Case& c : {Case{"label", false}, Case{"button", false}, Case{"password", true}, Case{"window", true}}) {
+    SCOPED_TRACE(c.widget);
+    const Rect& r = layout.at(c.widget);
+    Json reply = windowsIn(Rect{r.x + 2, r.y + 2, r.width - 4, r.height - 4});
+    ASSERT_EQ(reply["status"], "ok");
+    ASSERT_EQ(reply["windows"].size(), 1u) << reply.dump();
+    const Json& item = reply["windows"][0];
+    EXPECT_EQ(item["protected"], c.shows);
+    EXPECT_EQ(item["pid"], app->pid());
+    EXPECT_EQ(item["appId"], "org.helpers.DeskTestApp");
+    EXPECT_EQ(item["app"], appName);
+    EXPECT_EQ(item["title"], "Desk Test Window");
+  }
+}
+
+TEST_F(LinuxDesktop, TheCoveringWindowIsWhatTheHitAndTheWindowListSee) {
+  app->command("cover");
+  Rect cover;
+  ASSERT_TRUE([&] {
+    for (int i = 0; i < 500; ++i) {
+      auto l = app->layout();
+      Json r = l.count("cover") ? hitAt(l["cover"]) : Json::object();
+      if (r.value("status", "") == "ok" && r["window"]["title"] == "Cover Window") {
+        cover = l["cover"];
+        return true;
+      }
+    }
+    return false;
+  }());
+  Json hit = hitAt(cover);
+  EXPECT_EQ(hit["chain"][0]["value"], "Covering label");
+  Json list = windowsIn(layout.at("window"));
+  ASSERT_EQ(list["windows"].size(), 2u);
+  EXPECT_EQ(list["windows"][0]["title"], "Cover Window");
+  EXPECT_EQ(list["windows"][0]["protected"], true);  // the same application shows the password entry
+  EXPECT_EQ(list["windows"][1]["title"], "Desk Test Window");
+
+  app->command("uncover");
+  ASSERT_TRUE([&] {
+    for (int i = 0; i < 500; ++i) {
+      if (hitAt(layout.at("label"))["window"]["title"] == "Desk Test Window") return true;
+    }
+    return false;
+  }());
+}
+
+TEST_F(LinuxDesktop, ApplicationNamesOnlyProcessesWithWindows) {
+  Json reply = helper.request({{"op", "application"}, {"pid", app->pid()}});
+  EXPECT_EQ(reply, (Json{{"id", reply["id"]}, {"status", "ok"}, {"pid", app->pid()},
+                         {"appId", "org.helpers.DeskTestApp"}, {"app", appName}}));
+  for (int pid : {static_cast<int>(::getpid()), 0, -1}) {
+    EXPECT_EQ(helper.request({{"op", "application"}, {"pid", pid}})["status"], "none") << pid;
+  }
+}
+
+TEST_F(LinuxDesktop, RestoreBringsBackTheApplicationThatWasFrontmost) {
+  TestApp& other = desktop.startApp();
+  app->command("present");
+  ASSERT_TRUE(desktop.waitActive(app->pid()));
+  EXPECT_EQ(helper.request({{"op", "front"}})["status"], "ok");
+  other.command("present");
+  ASSERT_TRUE(desktop.waitActive(other.pid()));
+  EXPECT_EQ(helper.request({{"op", "restore"}})["status"], "ok");
+  EXPECT_TRUE(desktop.waitActive(app->pid()));
+  // Restoring twice does nothing the second time.
+  other.command("present");
+  ASSERT_TRUE(desktop.waitActive(other.pid()));
+  EXPECT_EQ(helper.request({{"op", "restore"}})["status"], "ok");
+  EXPECT_EQ(helper.request({{"op", "front"}})["status"], "ok");
+  EXPECT_EQ(desktop.activePid(), other.pid());
+}
+
+TEST_F(LinuxDesktop, ALockedOrUnreadableSessionRefusesEverything) {
+  desktop.lock();
+  EXPECT_EQ(hitAt(layout.at("label"))["status"], "locked");
+  EXPECT_EQ(windowsIn(layout.at("window"))["status"], "locked");
+  desktop.unlock();
+  EXPECT_EQ(hitAt(layout.at("label"))["status"], "ok");
+  desktop.stopLocker();
+  EXPECT_EQ(hitAt(layout.at("label"))["status"], "locked");
+  EXPECT_EQ(windowsIn(layout.at("window"))["status"], "locked");
+}
+
+TEST_F(LinuxDesktop, AStoppedApplicationFailsTheReadsWithinTheMessagingTimeout) {
+  ::kill(app->pid(), SIGSTOP);
+  using Clock = std::chrono::steady_clock;
+  auto timed = [&](auto&& request) {
+    const auto start = Clock::now();
+    Json reply = request();
+    return std::pair{reply, std::chrono::duration<double>(Clock::now() - start).count()};
+  };
+  auto [hit, hitSeconds] = timed([&] { return hitAt(layout.at("label")); });
+  // The window is known from the X server; the application's answer never came.
+  EXPECT_EQ(hit["status"], "error");
+  EXPECT_EQ(hit["window"]["pid"], app->pid());
+  EXPECT_GE(hitSeconds, messagingTimeout);
+  EXPECT_LT(hitSeconds, messagingTimeout + requestOverhead);
+  auto [list, listSeconds] = timed([&] { return windowsIn(layout.at("label")); });
+  ASSERT_EQ(list["windows"].size(), 1u);
+  // An application that cannot say what it shows counts as showing a protected element.
+  EXPECT_EQ(list["windows"][0]["protected"], true);
+  EXPECT_GE(listSeconds, messagingTimeout);
+  EXPECT_LT(listSeconds, messagingTimeout + requestOverhead);
+  ::kill(app->pid(), SIGCONT);
+}
+
+}  // namespace
+}  // namespace linuxdesk
