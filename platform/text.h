@@ -36,8 +36,24 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // canonical decomposition); accents, spaces and punctuation still count.
 bool caseInsensitiveEqual(std::string_view a, std::string_view b);
 
-// True when `needle` occurs in `haystack` ignoring letter case (case-insensitive search).
+// True when `needle` occurs in `haystack` ignoring letter case (case-insensitive search). Both
+// are compared in their case-folded canonical decomposition, so canonically equivalent forms
+// match; a match starts and ends on grapheme boundaries of the haystack's folded form, so part of
+// a character never matches ("cafe" is not in "café").
 bool caseInsensitiveContains(std::string_view haystack, std::string_view needle);
+
+// A needle folded once for many searches with the rule of caseInsensitiveContains.
+class CaseInsensitiveNeedle {
+ public:
+  explicit CaseInsensitiveNeedle(std::string_view needle);
+  bool foundIn(std::string_view haystack) const;
+
+ private:
+  bool empty_ = true;
+  bool ascii_ = false;       // the folded needle is ASCII: an ASCII haystack takes the fast path
+  std::string asciiFolded_;  // when ascii_
+  std::u16string folded_;    // the folded canonical decomposition, UTF-16
+};
 
 // The white-space-and-newline set: general category Zs, U+0009, U+000A..U+000D, U+0085,
 // U+2028, U+2029.

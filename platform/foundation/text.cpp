@@ -7,6 +7,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace text {
@@ -167,8 +168,55 @@ bool caseInsensitiveEqual(std::string_view a, std::string_view b) {
 }
 
 bool caseInsensitiveContains(std::string_view haystack, std::string_view needle) {
-  if (needle.empty()) return true;
-  return folded(haystack).indexOf(folded(needle)) >= 0;
+  return CaseInsensitiveNeedle(needle).foundIn(haystack);
+}
+
+CaseInsensitiveNeedle::CaseInsensitiveNeedle(std::string_view needle) : empty_(needle.empty()) {
+  if (empty_) return;
+  const icu::UnicodeString f = folded(needle);
+  folded_.assign(reinterpret_cast<const char16_t*>(f.getBuffer()), static_cast<std::size_t>(f.length()));
+  ascii_ = std::all_of(folded_.begin(), folded_.end(), [](char16_t c) { return c < 0x80; });
+  if (ascii_) asciiFolded_.assign(folded_.begin(), folded_.end());
+}
+
+bool CaseInsensitiveNeedle::foundIn(std::string_view haystack) const {
+  if (empty_) return true;
+  if (isAscii(haystack)) {
+    // ASCII folds to ASCII, so a needle that folds to anything else cannot occur.
+    if (!ascii_) return false;
+    thread_local std::string lower;
+    lower.resize(haystack.size());
+    std::transform(haystack.begin(), haystack.end(), lower.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    const std::string_view h = lower;
+    const std::size_t n = asciiFolded_.size();
+    for (std::size_t p = h.find(asciiFolded_); p != std::string_view::npos; p = h.find(asciiFolded_, p + 1)) {
+      // CR LF is the one ASCII pair that forms a single character.
+      const bool startsInside = p > 0 && h[p - 1] == '\r' && h[p] == '\n';
+      const bool endsInside = p + n < h.size() && h[p + n - 1] == '\r' && h[p + n] == '\n';
+      if (!startsInside && !endsInside) return true;
+    }
+    return false;
+  }
+  const icu::UnicodeString h = folded(haystack);
+  const icu::UnicodeString n(false, folded_.data(), static_cast<int32_t>(folded_.size()));
+  int32_t p = h.indexOf(n);
+  if (p < 0) return false;
+  icu::BreakIterator* it = characterBreaks();
+  if (it == nullptr) return false;  // boundaries unknown: no match can be established
+  it->setText(h);
+  bool found = false;
+  for (; p >= 0; p = h.indexOf(n, p + 1)) {
+    if (it->isBoundary(p) && it->isBoundary(p + n.length())) {
+      found = true;
+      break;
+    }
+  }
+  // Detach the iterator from the text before the text goes away.
+  static const icu::UnicodeString none;
+  it->setText(none);
+  return found;
 }
 
 bool isWhitespace(char32_t c) {

@@ -48,8 +48,37 @@ TEST(TextEquality, CaseInsensitiveIgnoresOnlyCase) {
   EXPECT_TRUE(text::caseInsensitiveEqual("Stra\xc3\x9f" "e", "STRASSE"));
   EXPECT_FALSE(text::caseInsensitiveEqual("Safari", "Safari "));
   EXPECT_FALSE(text::caseInsensitiveEqual("resume", "r" + eAcute + "sum" + eAcute));
-  EXPECT_TRUE(text::caseInsensitiveContains("Anna.Smith@Example.com", "smith@example"));
-  EXPECT_FALSE(text::caseInsensitiveContains("anna@example.com", "bob"));
+}
+
+TEST(TextEquality, CaseInsensitiveContainsMatchesWholeCharactersOnly) {
+  const std::string eAcuteNfc = "\xc3\xa9";
+  struct Case {
+    std::string haystack, needle;
+    bool found;
+  };
+  const Case cases[] = {
+      {"Anna.Smith@Example.com", "smith@example", true},
+      {"anna@example.com", "bob", false},
+      {"anna@example.com", "", true},
+      {"ANA@CAF" + eAcuteNfc + ".FR", "ana@caf" + eCombining, true},  // NFC address, NFD query
+      {"ana@caf" + eCombining + ".fr", "ANA@CAF" + eAcuteNfc, true},  // NFD address, NFC query
+      {"ana@caf" + eAcuteNfc + ".fr", "ana@cafe", false},             // would end inside é
+      {"ana@caf" + eCombining + ".fr", "ana@cafe", false},
+      {"ana@caf" + eCombining + ".fr", "\xcc\x81.fr", false},  // would start inside é
+      {"cafe@caf" + eAcuteNfc + ".fr", "cafe", true},             // a later whole match is found
+      {"caf" + eAcuteNfc + "@cafe.fr", "cafe", true},             // past a partial one
+      {"\xe2\x84\xaa" "ate@x.org", "kate", true},               // KELVIN SIGN folds to k
+      {"kate@x.org", "\xe2\x84\xaa" "ATE", true},
+      {"STRASSE@x.de", "stra\xc3\x9f" "e", true},
+      {"line\r\nnext", "\nnext", false},  // CR LF is one character
+      {"line\r\nnext", "\r\nnext", true},
+      {"line\r\nnext", "line\r", false},
+      {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", "\xf0\x9f\x91\x8d", false},  // thumbs up inside a toned one
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::caseInsensitiveContains(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
+    EXPECT_EQ(text::CaseInsensitiveNeedle(c.needle).foundIn(c.haystack), c.found) << c.haystack << " / " << c.needle;
+  }
 }
 
 TEST(TextWhitespace, TheSystemSet) {
