@@ -8,9 +8,6 @@ const pim::Commands commands{};
 namespace RemindersApp {
 const pim::Commands commands{};
 }
-namespace ContactsApp {
-const pim::Commands commands{};
-}
 namespace LocationApp {
 const pim::Commands commands{};
 }

@@ -154,12 +154,12 @@ const Json* member(const Json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-void count(std::string_view key) {
+void count(std::string_view key, std::uint64_t times) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.countsMutex);
   auto it = s.counts.find(key);
   if (it == s.counts.end()) it = s.counts.emplace(std::string(key), 0).first;
-  ++it->second;
+  it->second += times;
 }
 
 std::uint64_t counted(std::string_view key) {

@@ -56,7 +56,7 @@ double seconds(const Json* value, double fallback);
 
 // Platform calls counted per operation, so tests and benchmarks can see how many requests an
 // operation really made. The key is free text, by convention "<area>.<call>[:<target>]".
-void count(std::string_view key);
+void count(std::string_view key, std::uint64_t times = 1);
 std::uint64_t counted(std::string_view key);
 void resetCounts();
 

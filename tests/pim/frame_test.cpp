@@ -11,7 +11,7 @@ TEST(Frame, CommandLinesThatNameNoCommandAreUnsupportedWithoutReadingInput) {
   const std::vector<std::vector<std::string>> lines = {
       {}, {"messages"}, {"messages", "access", "extra"}, {"messages", "nope"}, {"mail", "access"},
       {"Messages", "access"}, {"messages", "ACCESS"}, {"calendar", "events"}, {"reminders", "lists"},
-      {"contacts", "search"}, {"location", "current"}, {"", ""},
+      {"contacts", "find"}, {"location", "current"}, {"", ""},
   };
   for (const auto& args : lines) {
     // Standard input stays open: the answer must come without it.
