@@ -1,5 +1,5 @@
-// hit on a 64-deep element path and windows over an application with 2000 elements, against the
-// simulated Mac. Besides the time per operation, each reports the time per platform request:
+// hit on a 64-deep element path, and windows, highlight and fill over a window of 2000 elements,
+// against the simulated Mac. Besides the time per operation, each reports the time per platform request:
 // in total, spent inside the simulation (the same requests replayed straight to the platform
 // layer), and the helper's own share (the difference), which must stay far below a real
 // accessibility round trip.
@@ -17,6 +17,7 @@
 #include "desk/state.h"
 #include "platform/accessibility.h"
 #include "platform/io.h"
+#include "platform/process.h"
 #include "platform/sim/accessibility.h"
 #include "platform/sim/world.h"
 #include "platform/window_server.h"
@@ -34,6 +35,7 @@ Json windowEntry(std::vector<double> b) {
 }
 
 Json world(Json window) {
+  // (The window list holds the window as number 1.)
   return {{"session", {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}}},
           {"trusted", true},
           {"parentPid", 1},
@@ -75,13 +77,45 @@ Json wideWindow() {
   return {{"id", "w"}, {"AXRole", "AXWindow"}, {"frame", {0, 0, 1000, 800}}, {"children", groups}};
 }
 
+// A window and 1999 text fields and labels with no frame, in groups of 20: the one field described
+// "Email" comes last, so highlight and fill both visit all 2000 elements, and both find it. Its
+// value cannot be set, so fill goes through every check and the write each time and the world
+// stays as it is.
+Json formWindow() {
+  Json groups = Json::array();
+  int n = 0;
+  for (int g = 0; g < 95; ++g) {
+    Json leaves = Json::array();
+    for (int i = 0; i < 20; ++i, ++n) {
+      const bool field = i % 2 == 0;
+      leaves.push_back({{"id", "l" + std::to_string(n)},
+                        {"AXRole", field ? "AXTextField" : "AXStaticText"},
+                        {"AXTitle", "Label " + std::to_string(n)},
+                        {"AXDescription", "Field " + std::to_string(n)},
+                        {"AXValue", ""}});
+    }
+    groups.push_back({{"id", "g" + std::to_string(g)}, {"AXRole", "AXGroup"}, {"children", leaves}});
+  }
+  // 1 window + 95 groups + 1900 leaves = 1996; three more and the field make 2000. The last child
+  // is visited first.
+  for (int i = 0; i < 3; ++i) groups.push_back({{"id", "x" + std::to_string(i)}, {"AXRole", "AXButton"}});
+  groups.push_back({{"id", "email"},
+                    {"AXRole", "AXTextField"},
+                    {"AXDescription", "Email"},
+                    {"AXValue", {{"value", ""}, {"setCode", -25200}}},
+                    {"frame", {100, 100, 300, 24}}});
+  return {{"id", "w"}, {"AXRole", "AXWindow"}, {"frame", {0, 0, 1000, 800}}, {"children", groups}};
+}
+
 // The traced requests as calls straight to the platform layer.
 struct Replay {
   std::vector<std::function<void()>> calls;
+  std::function<void()> extra;  // platform calls the trace does not show
   void operator()() const {
     // The window-list read and the permission check the operation also makes.
     benchmark::DoNotOptimize(windowserver::copyWindowInfo(17, 0));
     benchmark::DoNotOptimize(ax::isProcessTrusted());
+    if (extra) extra();
     for (const auto& c : calls) c();
   }
 };
@@ -100,6 +134,12 @@ Replay replayOf(const std::vector<std::string>& trace, float x, float y) {
     const std::string id = t.substr(first + 1, last - first - 1);
     auto e = id == "#0" ? std::optional<ax::Element>(ax::applicationElement(pid)) : sim::ax::element(pid, id);
     if (!e) std::abort();
+    if (what.front() == '=') {
+      r.calls.push_back([e = *e, attribute = what.substr(1)] {
+        benchmark::DoNotOptimize(ax::setAttributeValue(e, attribute, {std::string("ana@example.com")}));
+      });
+      continue;
+    }
     r.calls.push_back([e = *e, what] { benchmark::DoNotOptimize(ax::copyAttributeValue(e, what)); });
   }
   return r;
@@ -111,7 +151,8 @@ double secondsPer(const std::function<void()>& f, int rounds) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
-void measure(benchmark::State& state, Json w, const std::function<void()>& op, float x, float y) {
+void measure(benchmark::State& state, Json w, const std::function<void()>& op, float x, float y,
+             std::function<void()> extra = nullptr) {
   // Replies go nowhere while the operation runs; the report needs standard output back after.
   std::fflush(stdout);
   const int saved = ::dup(1);
@@ -123,7 +164,8 @@ void measure(benchmark::State& state, Json w, const std::function<void()>& op, f
   sim::ax::traceRequests();
   op();
   const std::vector<std::string> trace = sim::ax::tracedRequests();
-  const Replay replay = replayOf(trace, x, y);
+  Replay replay = replayOf(trace, x, y);
+  replay.extra = std::move(extra);
   // Stop tracing: a fresh copy of the same world.
   {
     auto guard = sim::lock();
@@ -165,6 +207,26 @@ void BM_WindowsGuarded2000(benchmark::State& state) {
       0, 0);
 }
 BENCHMARK(BM_WindowsGuarded2000)->Unit(benchmark::kMicrosecond);
+
+void BM_Highlight2000(benchmark::State& state) {
+  measure(
+      state, world(formWindow()), [] { desk::highlight(1, pid, "Email", 1); }, 0, 0);
+}
+BENCHMARK(BM_Highlight2000)->Unit(benchmark::kMicrosecond);
+
+void BM_Fill2000(benchmark::State& state) {
+  const Json request = {{"pid", pid}, {"window", 1}, {"label", "Email"}, {"value", "ana@example.com"}};
+  measure(
+      state, world(formWindow()), [&request] { benchmark::DoNotOptimize(desk::fillEmptyField(request)); }, 0, 0,
+      [] {
+        // The one-window query of the window lookup, the second window-list read at the field's
+        // centre, and the uptime read before each element.
+        benchmark::DoNotOptimize(windowserver::copyWindowInfo(8, 1));
+        benchmark::DoNotOptimize(windowserver::copyWindowInfo(17, 0));
+        for (int i = 0; i < 2001; ++i) benchmark::DoNotOptimize(process::systemUptime());
+      });
+}
+BENCHMARK(BM_Fill2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -48,7 +48,11 @@ converse "$bin/desk/desk-helper" \
   '{"id":11,"op":"hit","x":1210,"y":10}' \
   '{"id":12,"op":"hit","x":1200,"y":700}' \
   '{"id":13,"op":"hit","x":1000,"y":300}' \
-  '{"id":14,"op":"windows","x":0,"y":0,"width":1440,"height":900}'
+  '{"id":14,"op":"windows","x":0,"y":0,"width":1440,"height":900}' \
+  '{"id":15,"op":"focusedApp"}' \
+  '{"id":16,"op":"highlight","pid":412,"label":"More information...","window":"304"}' \
+  '{"id":17,"op":"fill","pid":533,"window":305,"label":"Find","value":"milk"}' \
+  '{"id":18,"op":"fill","pid":533,"window":305,"label":"Find","value":"bread"}'
 
 # pim-helper: one command per process, its arguments as one JSON object on standard input.
 "$bin/pim/pim-demo-store" "$work/world.json"
