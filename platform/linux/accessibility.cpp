@@ -23,6 +23,8 @@ constexpr const char* componentInterface = "org.a11y.atspi.Component";
 constexpr const char* textInterface = "org.a11y.atspi.Text";
 constexpr const char* valueInterface = "org.a11y.atspi.Value";
 constexpr const char* documentInterface = "org.a11y.atspi.Document";
+constexpr const char* editableTextInterface = "org.a11y.atspi.EditableText";
+constexpr const char* collectionInterface = "org.a11y.atspi.Collection";
 constexpr std::uint32_t screenCoordinates = ATSPI_COORD_TYPE_SCREEN;
 
 // The time-out of an element nobody set one on: the system's default messaging time-out.
@@ -313,6 +315,7 @@ bool isTextInput(std::uint32_t role) {
   return role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_EDITBAR ||
          role == ATSPI_ROLE_TERMINAL || role == ATSPI_ROLE_DOCUMENT_TEXT;
 }
+bool isTextField(std::uint32_t role) { return isTextInput(role) || role == ATSPI_ROLE_PASSWORD_TEXT; }
 bool isStaticText(std::uint32_t role) {
   return role == ATSPI_ROLE_LABEL || role == ATSPI_ROLE_STATIC || role == ATSPI_ROLE_CAPTION;
 }
@@ -438,8 +441,18 @@ Read readTitle(ElementRef& ref, const bus::Deadline& d) {
   int code = ax::success;
   auto role = roleOf(ref, d, code);
   if (!role) return failed(code);
-  // A label's text is its value, as a static text's is.
-  if (isStaticText(*role)) return failed(ax::errorNoValue);
+  // A label's text is its value, as a static text's is; a text field's name is its description.
+  if (isStaticText(*role) || isTextField(*role)) return failed(ax::errorNoValue);
+  return stringProperty(ref, accessibleInterface, "Name", d);
+}
+
+// A text field is described by its label, as the system's own fields are; other elements have a
+// title instead.
+Read readDescription(ElementRef& ref, const bus::Deadline& d) {
+  int code = ax::success;
+  auto role = roleOf(ref, d, code);
+  if (!role) return failed(code);
+  if (!isTextField(*role)) return failed(ax::errorAttributeUnsupported);
   return stringProperty(ref, accessibleInterface, "Name", d);
 }
 
@@ -543,11 +556,79 @@ Read readUrl(ElementRef& ref, const bus::Deadline& d) {
   return value({ax::Url{std::move(s)}});
 }
 
+// The application's window that has the focus: the one whose state is active.
+Read readFocusedWindow(ElementRef& ref, const bus::Deadline& d) {
+  if (!ref.application) return failed(ax::errorAttributeUnsupported);
+  Read windows = objectList(ref, d);
+  if (windows.code != ax::success) return windows;
+  for (ax::Value& v : std::get<ax::List>(windows.value.kind)) {
+    Element& w = std::get<Element>(v.kind);
+    int code = ax::success;
+    auto bits = states(w.ref(), d, code);
+    if (code == ax::errorInvalidUIElement) continue;
+    if (!bits) return failed(code);
+    if (*bits & (1ull << ATSPI_STATE_ACTIVE)) return value({w});
+  }
+  return failed(ax::errorNoValue);
+}
+
+// The element with the keyboard focus, asked of the focused window's Collection: the first element
+// whose states include focused.
+Read readFocusedElement(ElementRef& ref, const bus::Deadline& d) {
+  Read window = readFocusedWindow(ref, d);
+  if (window.code != ax::success) return window;
+  ElementRef& w = std::get<Element>(window.value.kind).ref();
+  bus::Message m = bus::method(w.name.c_str(), w.path.c_str(), collectionInterface, "GetMatches");
+  if (!m) return failed(ax::errorFailure);
+  // The match rule (aiia{ss}iaiiasib): these states, all of them; any attributes, roles, interfaces.
+  DBusMessageIter args, rule, array, dict;
+  dbus_message_iter_init_append(m.get(), &args);
+  const dbus_int32_t focused[2] = {static_cast<dbus_int32_t>(1u << ATSPI_STATE_FOCUSED), 0};
+  const dbus_int32_t* words = focused;
+  // With an empty list, matching all of it matches everything.
+  const dbus_int32_t matchAll = ATSPI_Collection_MATCH_ALL;
+  const dbus_bool_t invert = FALSE, traverse = TRUE;
+  const dbus_uint32_t sortBy = ATSPI_Collection_SORT_ORDER_CANONICAL;
+  const dbus_int32_t count = 1;
+  bool ok = dbus_message_iter_open_container(&args, DBUS_TYPE_STRUCT, nullptr, &rule) &&
+            dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "i", &array) &&
+            dbus_message_iter_append_fixed_array(&array, DBUS_TYPE_INT32, &words, 2) &&
+            dbus_message_iter_close_container(&rule, &array) &&
+            dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll) &&
+            dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "{ss}", &dict) &&
+            dbus_message_iter_close_container(&rule, &dict) &&
+            dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll) &&
+            dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "i", &array) &&
+            dbus_message_iter_close_container(&rule, &array) &&
+            dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll) &&
+            dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "s", &array) &&
+            dbus_message_iter_close_container(&rule, &array) &&
+            dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll) &&
+            dbus_message_iter_append_basic(&rule, DBUS_TYPE_BOOLEAN, &invert) &&
+            dbus_message_iter_close_container(&args, &rule) &&
+            dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &sortBy) &&
+            dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &count) &&
+            dbus_message_iter_append_basic(&args, DBUS_TYPE_BOOLEAN, &traverse);
+  if (!ok) return failed(ax::errorFailure);
+  bus::Reply r = callOn(w, collectionInterface, "GetMatches", d, &m);
+  if (r.outcome != bus::Outcome::answered) return failed(codeOf(r.outcome));
+  DBusMessageIter it, list;
+  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) return failed(ax::errorFailure);
+  dbus_message_iter_recurse(&it, &list);
+  std::string name, path;
+  if (dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_INVALID) return failed(ax::errorNoValue);
+  if (!bus::readObjectRef(list, name, path)) return failed(ax::errorFailure);
+  if (path == nullPath) return failed(ax::errorNoValue);
+  return value({related(w, std::move(name), std::move(path))});
+}
+
 constexpr Reader readers[] = {
     {ax::attrRole, readRole},         {ax::attrSubrole, readSubrole}, {ax::attrTitle, readTitle},
     {ax::attrHelp, readHelp},         {ax::attrValue, readValue},     {ax::attrPosition, readPosition},
     {ax::attrSize, readSize},         {ax::attrChildren, readChildren}, {ax::attrWindows, readWindows},
     {ax::attrParent, readParent},     {ax::attrWindow, readWindow},   {ax::attrUrl, readUrl},
+    {ax::attrDescription, readDescription},   {ax::attrFocusedWindow, readFocusedWindow},
+    {ax::attrFocusedUIElement, readFocusedElement},
 };
 
 // The application's window at the point: among its windows that show and contain the point, the
@@ -630,6 +711,35 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
     if (r.attribute == attribute) return r.read(ref, deadline);
   }
   return failed(errorAttributeUnsupported);
+}
+
+int setAttributeValue(const Element& element, std::string_view attribute, const Value& value) {
+  ++requestSerial;
+  ElementRef& ref = element.ref();
+  const bus::Deadline deadline = deadlineOf(ref);
+  if (!bus::accessibility()) return errorAPIDisabled;
+  // Only a text field's value can be set.
+  if (attribute != attrValue || ref.application) return errorAttributeUnsupported;
+  int code = success;
+  auto role = roleOf(ref, deadline, code);
+  if (!role) return code;
+  if (!isTextInput(*role)) return errorAttributeUnsupported;
+  const std::string* text = std::get_if<std::string>(&value.kind);
+  if (!text) return errorIllegalArgument;
+  // A read-only text view accepts the call and changes nothing: only an editable field is asked.
+  auto bits = states(ref, deadline, code);
+  if (!bits) return code;
+  if (!(*bits & (1ull << ATSPI_STATE_EDITABLE))) return errorAttributeUnsupported;
+  bus::Message m = bus::method(ref.name.c_str(), ref.path.c_str(), editableTextInterface, "SetTextContents");
+  const char* contents = text->c_str();
+  if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &contents, DBUS_TYPE_INVALID)) return errorFailure;
+  bus::Reply r = callOn(ref, editableTextInterface, "SetTextContents", deadline, &m);
+  if (r.outcome != bus::Outcome::answered) return codeOf(r.outcome);
+  DBusMessageIter it;
+  dbus_bool_t done = FALSE;
+  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_BOOLEAN) return errorFailure;
+  dbus_message_iter_get_basic(&it, &done);
+  return done ? success : errorCannotComplete;
 }
 
 ElementAt copyElementAtPosition(const Element& element, float x, float y) {

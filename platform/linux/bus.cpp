@@ -120,8 +120,8 @@ Reply call(DBusConnection* connection, Message message, const Deadline& deadline
     reply.outcome = Outcome::gone;
     return reply;
   }
-  // Answers that came after their caller gave up, and signals, would otherwise pile up unread.
-  dbus_connection_read_write(connection, 0);
+  // Answers that came after their caller gave up, and signals, would otherwise pile up unread;
+  // earlier calls have already read them in, so this costs no system call.
   while (DBusMessage* stale = dbus_connection_pop_message(connection)) dbus_message_unref(stale);
   const int ms = deadline.remainingMs();
   if (ms == 0) {

@@ -54,21 +54,26 @@ int level(const xserver::Client& c) {
 
 }  // namespace
 
-std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t) {
+std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow) {
   auto clients = xserver::clients();
   if (!clients) return std::nullopt;
   apps::learn(*clients);
   const xserver::Atoms& a = xserver::atoms();
+  // Asked for one window, the list holds that window alone, on screen or not.
+  const bool one = (options & optionIncludingWindow) != 0;
   Json list = Json::array();
   for (const xserver::Client& c : *clients) {
     if (c.inputOnly) continue;
-    if ((options & optionOnScreenOnly) && (!c.viewable || c.has(a.stateHidden, c.states))) continue;
+    if (one && c.window != relativeToWindow) continue;
+    const bool onScreen = c.viewable && !c.has(a.stateHidden, c.states);
+    if (!one && (options & optionOnScreenOnly) && !onScreen) continue;
     const int layer = level(c);
     if ((options & optionExcludeDesktopElements) && layer == desktopLevel) continue;
     Json entry = {{keyLayer, layer},
                   {keyNumber, c.window},
                   {keyBounds, {{"X", c.bounds.x}, {"Y", c.bounds.y}, {"Width", c.bounds.width}, {"Height", c.bounds.height}}},
-                  {keyAlpha, c.opacity.value_or(1.0)}};
+                  {keyAlpha, c.opacity.value_or(1.0)},
+                  {keyIsOnscreen, onScreen}};
     if (c.pid) {
       entry[keyOwnerPid] = *c.pid;
       if (auto owner = apps::identity(*c.pid).name) entry[keyOwnerName] = std::move(*owner);

@@ -77,12 +77,16 @@ const Known* find(std::int32_t pid, std::uint64_t start) {
 }  // namespace
 
 void learn(const std::vector<xserver::Client>& clients) {
+  std::vector<std::int32_t> seen;
   for (const xserver::Client& c : clients) {
-    if (!c.pid || !c.managed) continue;
+    if (!c.pid || std::find(seen.begin(), seen.end(), *c.pid) != seen.end()) continue;
+    seen.push_back(*c.pid);
     auto start = startTime(*c.pid);
     if (!start || find(*c.pid, *start)) continue;
     Identity id = fromWindows(*c.pid, clients);
-    if (!id.name) continue;
+    if (!id.name) {
+      if (auto comm = firstLine(procPath(*c.pid, "comm")); comm && !comm->empty()) id.name = comm;
+    }
     std::erase_if(known, [&](const Known& k) { return k.pid == *c.pid; });
     if (known.size() >= maxKnown) known.erase(known.begin());
     known.push_back({*c.pid, *start, std::move(id)});
@@ -97,6 +101,7 @@ Identity identity(std::int32_t pid) {
     learn(*clients);
     if (const Known* k = find(pid, *start)) return k->identity;
   }
+  // A process without windows is named by its command.
   Identity id;
   if (auto comm = firstLine(procPath(pid, "comm")); comm && !comm->empty()) id.name = comm;
   return id;
@@ -149,6 +154,12 @@ std::optional<App> applicationWithPid(std::int32_t pid) { return live(pid); }
 std::int32_t processIdentifier(const App& app) { return app.pid; }
 
 bool isTerminated(const App& app) { return apps::startTime(app.pid) != std::optional<std::uint64_t>(app.instance); }
+
+bool isActive(const App& app) {
+  if (isTerminated(app)) return false;
+  auto front = frontmostApplication();
+  return front && *front == app;
+}
 
 int activationPolicy(const App& app) {
   if (isTerminated(app)) return policyProhibited;
