@@ -110,19 +110,19 @@ TEST_F(LinuxDesktop, WindowsFlagsTheApplicationWhereItShowsThePasswordEntry) {
 
 TEST_F(LinuxDesktop, TheCoveringWindowIsWhatTheHitAndTheWindowListSee) {
   app->command("cover");
-  Rect cover;
+  Rect coverLabel;
   ASSERT_TRUE([&] {
     for (int i = 0; i < 500; ++i) {
       auto l = app->layout();
-      Json r = l.count("cover") ? hitAt(l["cover"]) : Json::object();
+      Json r = l.count("coverLabel") ? hitAt(l["coverLabel"]) : Json::object();
       if (r.value("status", "") == "ok" && r["window"]["title"] == "Cover Window") {
-        cover = l["cover"];
+        coverLabel = l["coverLabel"];
         return true;
       }
     }
     return false;
   }());
-  Json hit = hitAt(cover);
+  Json hit = hitAt(coverLabel);
   EXPECT_EQ(hit["chain"][0]["value"], "Covering label");
   Json list = windowsIn(layout.at("window"));
   ASSERT_EQ(list["windows"].size(), 2u);
@@ -163,6 +163,73 @@ TEST_F(LinuxDesktop, RestoreBringsBackTheApplicationThatWasFrontmost) {
   EXPECT_EQ(helper.request({{"op", "restore"}})["status"], "ok");
   EXPECT_EQ(helper.request({{"op", "front"}})["status"], "ok");
   EXPECT_EQ(desktop.activePid(), other.pid());
+}
+
+// Waits (up to a safety limit) until the request's reply satisfies `done`; the last reply.
+template <typename Done>
+Json until(DeskHelper& helper, const Json& request, Done done) {
+  Json reply;
+  for (int i = 0; i < 500; ++i) {
+    reply = helper.request(request);
+    if (done(reply)) break;
+  }
+  return reply;
+}
+
+TEST_F(LinuxDesktop, FocusedAppTellsWhetherTheFocusIsInThePasswordEntry) {
+  app->command("present");
+  ASSERT_TRUE(desktop.waitActive(app->pid()));
+  struct Case {
+    const char* focus;
+    bool isProtected;
+  };
+  for (const Case& c : {Case{"focus-entry", false}, Case{"focus-password", true}, Case{"focus-entry", false}}) {
+    SCOPED_TRACE(c.focus);
+    app->command(c.focus);
+    const Json expected = Json::array({{{"protected", c.isProtected}}});
+    Json reply = until(helper, {{"op", "focusedApp"}}, [&](const Json& r) { return r["chain"] == expected; });
+    EXPECT_EQ(reply["status"], "ok");
+    EXPECT_EQ(reply["chain"], expected);
+    EXPECT_EQ(reply["window"]["pid"], app->pid());
+    EXPECT_EQ(reply["window"]["appId"], "org.helpers.DeskTestApp");
+    EXPECT_EQ(reply["window"]["app"], appName);
+    EXPECT_EQ(reply["window"]["title"], "Desk Test Window");
+  }
+}
+
+TEST_F(LinuxDesktop, HighlightFindsTheLabelledElementInTheWindow) {
+  const std::string window = std::to_string(app->layoutJson()["xid"].get<std::uint64_t>());
+  const Rect& button = layout.at("button");
+  Json reply = helper.request({{"op", "highlight"}, {"pid", app->pid()}, {"label", "Send"}, {"window", window}});
+  EXPECT_EQ(reply["status"], "ok");
+  EXPECT_EQ(reply["frame"], (Json{{"x", button.x}, {"y", button.y}, {"width", button.width}, {"height", button.height}}));
+  EXPECT_EQ(helper.request({{"op", "highlight"}, {"pid", app->pid()}, {"label", "Nowhere"}, {"window", window}})["status"],
+            "none");
+}
+
+TEST_F(LinuxDesktop, FillWritesOnlyAnEmptyFieldInAWindowWithoutAPasswordEntry) {
+  app->command("cover");
+  Json shown = Json::object();
+  for (int i = 0; i < 500 && !shown["note"].is_array(); ++i) shown = app->layoutJson();
+  ASSERT_TRUE(shown["note"].is_array());
+  const Rect note{shown["note"][0], shown["note"][1], shown["note"][2], shown["note"][3]};
+  // The covering window must be what the user sees at the field before it can be filled.
+  until(helper, {{"op", "hit"}, {"x", note.midX()}, {"y", note.midY()}},
+        [](const Json& r) { return r["window"].value("title", "") == "Cover Window"; });
+  const Json fill = {{"op", "fill"}, {"pid", app->pid()}, {"window", shown["coverXid"]}, {"label", "Note field"},
+                     {"value", "filled by the helper"}};
+  EXPECT_EQ(helper.request(fill)["status"], "ok");
+  EXPECT_EQ(app->layoutJson()["noteText"], "filled by the helper");
+  // Once it holds text, it is never overwritten.
+  Json again = fill;
+  again["value"] = "something else";
+  EXPECT_EQ(helper.request(again)["status"], "none");
+  EXPECT_EQ(app->layoutJson()["noteText"], "filled by the helper");
+  // The main window shows the password entry: nothing in it is filled.
+  app->command("uncover");
+  const Json main = {{"op", "fill"}, {"pid", app->pid()}, {"window", shown["xid"]}, {"label", "Name field"},
+                     {"value", "x"}};
+  EXPECT_EQ(helper.request(main)["status"], "none");
 }
 
 TEST_F(LinuxDesktop, ALockedOrUnreadableSessionRefusesEverything) {

@@ -3,21 +3,26 @@
  *
  * It takes one-word commands on standard input and answers each with one line on standard output:
  *   layout   {"pid":…, "window":[x,y,w,h], "label":[…], "label2":[…], "entry":[…], "password":[…],
- *            "button":[…], "cover":[…] or null} in root-window coordinates (the client area of the
- *            window; the entries are each widget's allocation)
+ *            "button":[…], "cover", "coverLabel" and "note":[…] or null, "xid":…, "coverXid":…,
+ *            "noteText":"…"} in root-window coordinates (the client area of a window; each
+ *            widget's allocation), with the X ids of the two windows and the text of the second
+ *            window's empty entry
  *   present  asks the window manager to bring the main window to the front; answers "ok"
- *   cover    shows the second window over the top-left part of the first; answers "ok"
+ *   cover    shows the second window (a label and an empty entry) over the top-left part of the
+ *            first; answers "ok"
  *   uncover  hides it again; answers "ok"
+ *   focus-entry, focus-password   moves the keyboard focus to that entry; answers "ok"
  *   quit     leaves; answers "ok"
  * It writes "ready" once the main window is on screen.
  */
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
 static GtkWidget *mainWindow, *coverWindow;
-static GtkWidget *label, *label2, *entry, *password, *button;
+static GtkWidget *label, *label2, *entry, *password, *button, *coverLabel, *note;
 static gboolean announced;
 
 static void printRect(GString *out, const char *key, GtkWidget *widget) {
@@ -41,6 +46,11 @@ static void printRect(GString *out, const char *key, GtkWidget *widget) {
   g_string_append_printf(out, "[%d,%d,%d,%d]", ox + x, oy + y, a.width, a.height);
 }
 
+static Window xid(GtkWidget *window) {
+  GdkWindow *w = gtk_widget_get_window(window);
+  return w ? gdk_x11_window_get_xid(w) : 0;
+}
+
 static void layout(void) {
   GString *out = g_string_new(NULL);
   g_string_append_printf(out, "{\"pid\":%d", (int)getpid());
@@ -51,6 +61,13 @@ static void layout(void) {
   printRect(out, "password", password);
   printRect(out, "button", button);
   printRect(out, "cover", coverWindow);
+  printRect(out, "coverLabel", coverLabel);
+  printRect(out, "note", note);
+  g_string_append_printf(out, ",\"xid\":%lu", (unsigned long)xid(mainWindow));
+  g_string_append_printf(out, ",\"coverXid\":%lu", (unsigned long)xid(coverWindow));
+  gchar *text = g_strescape(gtk_entry_get_text(GTK_ENTRY(note)), NULL);
+  g_string_append_printf(out, ",\"noteText\":\"%s\"", text);
+  g_free(text);
   g_string_append(out, "}\n");
   fputs(out->str, stdout);
   fflush(stdout);
@@ -88,6 +105,12 @@ static gboolean command(GIOChannel *channel, GIOCondition condition, gpointer da
     answer("ok");
   } else if (strcmp(line, "uncover") == 0) {
     gtk_widget_hide(coverWindow);
+    answer("ok");
+  } else if (strcmp(line, "focus-entry") == 0) {
+    gtk_widget_grab_focus(entry);
+    answer("ok");
+  } else if (strcmp(line, "focus-password") == 0) {
+    gtk_widget_grab_focus(password);
     answer("ok");
   } else if (strcmp(line, "quit") == 0) {
     answer("ok");
@@ -142,8 +165,15 @@ static void activate(GtkApplication *app, gpointer data) {
   gtk_window_set_application(GTK_WINDOW(coverWindow), app);
   gtk_window_set_title(GTK_WINDOW(coverWindow), "Cover Window");
   gtk_window_set_default_size(GTK_WINDOW(coverWindow), 320, 200);
-  gtk_container_add(GTK_CONTAINER(coverWindow), gtk_label_new("Covering label"));
-  gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(coverWindow)));
+  GtkWidget *coverBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(coverBox), 24);
+  note = gtk_entry_new();
+  atk_object_set_name(gtk_widget_get_accessible(note), "Note field");
+  coverLabel = gtk_label_new("Covering label");
+  gtk_box_pack_start(GTK_BOX(coverBox), coverLabel, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(coverBox), note, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(coverWindow), coverBox);
+  gtk_widget_show_all(coverBox);
 
   g_signal_connect(mainWindow, "map-event", G_CALLBACK(mapped), NULL);
   gtk_widget_show_all(mainWindow);

@@ -98,12 +98,15 @@ void TestApp::command(const std::string& word) {
   ASSERT_EQ(child_.readLine(), std::optional<std::string>("ok")) << word;
 }
 
-std::map<std::string, Rect> TestApp::layout() {
+Json TestApp::layoutJson() {
   child_.writeLine("layout");
-  auto reply = child_.readJson();
+  return child_.readJson().value_or(Json::object());
+}
+
+std::map<std::string, Rect> TestApp::layout() {
+  Json reply = layoutJson();
   std::map<std::string, Rect> out;
-  if (!reply) return out;
-  for (auto& [key, v] : reply->items()) {
+  for (auto& [key, v] : reply.items()) {
     if (!v.is_array() || v.size() != 4) continue;
     out[key] = Rect{v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>()};
   }

@@ -25,11 +25,14 @@ struct Rect {
 class TestApp {
  public:
   explicit TestApp(const std::map<std::string, std::string>& env);
-  // Sends a command ("present", "cover", "uncover") and waits for its "ok".
+  // Sends a command ("present", "cover", "uncover", "focus-entry", "focus-password") and waits for
+  // its "ok".
   void command(const std::string& word);
   // The widgets' rectangles, by name ("window", "label", "label2", "entry", "password", "button",
   // "cover"); a widget not on screen is missing.
   std::map<std::string, Rect> layout();
+  // The whole answer to "layout", with the windows' X ids ("xid", "coverXid") and "noteText".
+  Json layoutJson();
   int pid() const { return child_.pid(); }
 
  private:
