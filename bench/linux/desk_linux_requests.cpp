@@ -1,0 +1,76 @@
+// desk-helper's "hit" and "windows" on a headless Linux desktop beside the floor: the same D-Bus and
+// X11 calls made directly by bench/linux/desk_linux_floor.c. Starts its own desktop (as the desktop
+// suite does), times each request through desk-helper's real pipes, alternating with the floor's,
+// and prints one line per request kind: the two medians, the median ratio of the pairs, and
+// desk-helper's own work per platform call.
+#include "tests/linux/desktop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int rounds = 200;
+
+double medianUs(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Samples {
+  std::vector<double> helper, floor, ratio;
+  int calls = 0;
+};
+
+// Alternates desk-helper's request with the floor's, so that both meet the same load.
+Samples measure(linuxdesk::DeskHelper& helper, const Json& request, e2e::Child& floor) {
+  Samples s;
+  for (int i = -1; i < rounds; ++i) {  // round -1 warms both up: connections, first lookups
+    const auto start = std::chrono::steady_clock::now();
+    Json reply = helper.request(request);
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    if (reply.value("status", "") != "ok") std::fprintf(stderr, "unexpected reply: %s\n", reply.dump().c_str());
+    floor.writeLine("go");
+    Json f = floor.readJson().value_or(Json::object());
+    if (i < 0) continue;
+    s.helper.push_back(us);
+    s.floor.push_back(f.value("us", 0.0));
+    s.ratio.push_back(us / std::max(f.value("us", 0.0), 1.0));
+    s.calls = f.value("calls", 0);
+  }
+  return s;
+}
+
+void report(const char* what, const Samples& s) {
+  const double helperUs = medianUs(s.helper), floorUs = medianUs(s.floor);
+  std::printf("%-8s desk-helper %8.1f us   floor %8.1f us   ratio %.2f (median of pairs)   D-Bus calls %2d   "
+              "floor per call %6.1f us   own work per call %5.2f us\n",
+              what, helperUs, floorUs, medianUs(s.ratio), s.calls, s.calls ? floorUs / s.calls : 0.0,
+              s.calls ? (helperUs - floorUs) / s.calls : 0.0);
+}
+
+}  // namespace
+
+int main() {
+  linuxdesk::Desktop desktop;
+  linuxdesk::TestApp& app = desktop.startApp();
+  auto layout = app.layout();
+  const linuxdesk::Rect label = layout.at("label");
+  const linuxdesk::Rect window = layout.at("window");
+  linuxdesk::DeskHelper helper(desktop);
+
+  const int x = static_cast<int>(label.midX()), y = static_cast<int>(label.midY());
+  e2e::Child hitFloor(DESK_LINUX_FLOOR, {"hit", std::to_string(x), std::to_string(y)}, desktop.env());
+  report("hit", measure(helper, {{"op", "hit"}, {"x", x}, {"y", y}}, hitFloor));
+  const int wx = static_cast<int>(window.x), wy = static_cast<int>(window.y);
+  const int ww = static_cast<int>(window.width), wh = static_cast<int>(window.height);
+  e2e::Child windowsFloor(DESK_LINUX_FLOOR,
+                          {"windows", std::to_string(wx), std::to_string(wy), std::to_string(ww), std::to_string(wh)},
+                          desktop.env());
+  report("windows", measure(helper, {{"op", "windows"}, {"x", wx}, {"y", wy}, {"width", ww}, {"height", wh}},
+                            windowsFloor));
+  return 0;
+}
