@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -33,6 +34,9 @@ void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
   m = mp < 10 ? mp + 3 : mp - 9;
   y += m <= 2;
 }
+
+// The most digits a fraction of a second may have (nanoseconds).
+constexpr std::size_t maxFractionDigits = 9;
 
 bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
   if (at + n > s.size()) return false;
@@ -74,8 +78,10 @@ std::string iso8601(double date) {
   return buf;
 }
 
-std::optional<double> parseIso8601(std::string_view s) {
-  // yyyy-MM-ddTHH:mm:ss then Z or ±HH:MM
+std::optional<double> parseIso8601(std::string_view s) { return parseIso8601(s, false); }
+
+std::optional<double> parseIso8601(std::string_view s, bool withFractionalSeconds) {
+  // yyyy-MM-ddTHH:mm:ss[.f…] then Z or ±HH:MM
   int y, mo, d, h, mi, se;
   if (s.size() < 20) return std::nullopt;
   if (!digits(s, 0, 4, y) || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' || !digits(s, 8, 2, d) ||
@@ -86,8 +92,17 @@ std::optional<double> parseIso8601(std::string_view s) {
   static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (d > monthDays[mo - 1] || (mo == 2 && d == 29 && !leap)) return std::nullopt;
-  int offset = 0;
   std::string_view z = s.substr(19);
+  double fraction = 0;
+  if (withFractionalSeconds) {
+    if (z.empty() || z[0] != '.') return std::nullopt;
+    std::size_t n = 1;
+    double scale = 0.1;
+    for (; n < z.size() && z[n] >= '0' && z[n] <= '9'; ++n, scale /= 10) fraction += (z[n] - '0') * scale;
+    if (n == 1 || n > 1 + maxFractionDigits) return std::nullopt;
+    z = z.substr(n);
+  }
+  int offset = 0;
   if (z == "Z") {
     offset = 0;
   } else if (z.size() == 6 && (z[0] == '+' || z[0] == '-') && z[3] == ':') {
@@ -98,7 +113,7 @@ std::optional<double> parseIso8601(std::string_view s) {
     return std::nullopt;
   }
   const std::int64_t days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-  return static_cast<double>(days * 86400 + h * 3600 + mi * 60 + se - offset);
+  return static_cast<double>(days * 86400 + h * 3600 + mi * 60 + se - offset) + fraction;
 }
 
 bool isKnownTimeZone(std::string_view identifier) { return !identifier.empty() && zone(identifier) != nullptr; }
@@ -114,22 +129,209 @@ std::optional<int> gmtOffset(std::string_view identifier, double date) {
 }
 
 std::optional<std::string> dayText(double date, std::string_view zoneId) {
+  auto formatter = DayFormatter::make(zoneId);
+  if (!formatter) return std::nullopt;
+  return formatter->string(date);
+}
+
+std::string fixedOffsetZone(int secondsFromGmt) {
+  if (secondsFromGmt / 60 == 0) return "GMT";
+  const int minutes = std::abs(secondsFromGmt) / 60;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "GMT%c%02d%02d", secondsFromGmt < 0 ? '-' : '+', minutes / 60 % 100, minutes % 60);
+  return buf;
+}
+
+std::string timeZoneDataVersion() {
+  UErrorCode status = U_ZERO_ERROR;
+  const char* version = icu::TimeZone::getTZDataVersion(status);
+  return U_SUCCESS(status) && version ? version : "";
+}
+
+namespace {
+
+// The first day of the Gregorian calendar (1582-10-15T00:00:00Z); earlier days are Julian, as the
+// system's Gregorian calendar has them.
+constexpr double gregorianChange = -12219292800.0;
+// The range the arithmetic day text covers; other dates go through the formatter itself.
+constexpr double arithmeticDayLimit = 253402300800.0;  // 10000-01-01T00:00:00Z
+
+std::unique_ptr<icu::GregorianCalendar> gregorian(const icu::TimeZone& tz) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto cal = std::make_unique<icu::GregorianCalendar>(tz.clone(), icu::Locale("en_US_POSIX"), status);
+  if (U_FAILURE(status)) return nullptr;
+  return cal;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+struct DayFormatter::Impl {
+  std::string identifier;
+  std::unique_ptr<icu::TimeZone> zone;
+  std::unique_ptr<icu::SimpleDateFormat> format;  // made on first need: days are mostly written by arithmetic
+
+  icu::SimpleDateFormat* formatter() {
+    if (format) return format.get();
+    UErrorCode status = U_ZERO_ERROR;
+    auto f = std::make_unique<icu::SimpleDateFormat>(UNICODE_STRING_SIMPLE("yyyy-MM-dd"), icu::Locale("en_US_POSIX"), status);
+    auto cal = gregorian(*zone);
+    if (U_FAILURE(status) || !cal) return nullptr;
+    f->adoptCalendar(cal.release());
+    format = std::move(f);
+    return format.get();
+  }
+};
+
+std::optional<DayFormatter> DayFormatter::make(std::string_view zoneId) {
   auto tz = zone(zoneId);
   if (!tz) return std::nullopt;
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat f(UNICODE_STRING_SIMPLE("yyyy-MM-dd"), icu::Locale("en_US_POSIX"), status);
-  if (U_FAILURE(status)) return std::nullopt;
-  auto* cal = new icu::GregorianCalendar(tz->clone(), icu::Locale("en_US_POSIX"), status);
-  if (U_FAILURE(status)) {
-    delete cal;
-    return std::nullopt;
+  DayFormatter f;
+  f.impl_ = std::make_shared<Impl>();
+  f.impl_->identifier = zoneId;
+  f.impl_->zone = std::move(tz);
+  return f;
+}
+
+std::string DayFormatter::string(double date) const {
+  if (std::isfinite(date) && date >= gregorianChange + 86400 && date < arithmeticDayLimit) {
+    // The zone's offset at the date and civil arithmetic give the formatter's text without it.
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    impl_->zone->getOffset(date * 1000.0, false, raw, dst, status);
+    if (U_SUCCESS(status)) {
+      const double local = std::floor(date + (raw + dst) / 1000.0);
+      std::int64_t y;
+      unsigned m, d;
+      civilFromDays(static_cast<std::int64_t>(std::floor(local / 86400)), y, m, d);
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+      return buf;
+    }
   }
-  f.adoptCalendar(cal);
+  icu::SimpleDateFormat* f = impl_->formatter();
+  if (!f) return "";
   icu::UnicodeString out;
-  f.format(date * 1000.0, out);
-  std::string utf8;
-  out.toUTF8String(utf8);
-  return utf8;
+  f->format(date * 1000.0, out);
+  return utf8(out);
+}
+
+std::optional<double> DayFormatter::date(std::string_view text) const {
+  icu::SimpleDateFormat* f = impl_->formatter();
+  if (!f) return std::nullopt;
+  icu::ParsePosition position(0);
+  const UDate parsed = f->parse(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), position);
+  if (position.getErrorIndex() >= 0 || position.getIndex() == 0) return std::nullopt;
+  // The parse lands on some instant of the day (after a skipped midnight, the hour after it); the
+  // day's first instant is what a day names.
+  auto calendar = ZoneCalendar::make(impl_->identifier);
+  if (!calendar) return std::nullopt;
+  return calendar->startOfDay(parsed / 1000.0);
+}
+
+struct ZoneCalendar::Impl {
+  std::unique_ptr<icu::GregorianCalendar> calendar;
+};
+
+std::optional<ZoneCalendar> ZoneCalendar::make(std::string_view zoneId) {
+  auto tz = zone(zoneId);
+  if (!tz) return std::nullopt;
+  auto cal = gregorian(*tz);
+  if (!cal) return std::nullopt;
+  // A day's start skipped by a change begins at the first valid instant after it.
+  cal->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+  cal->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+  ZoneCalendar c;
+  c.impl_ = std::make_shared<Impl>();
+  c.impl_->calendar = std::move(cal);
+  return c;
+}
+
+namespace {
+
+// Sets the calendar to the midnight `days` after the day containing `date` and reads it.
+std::optional<double> midnightAfter(icu::GregorianCalendar& cal, double date, int days) {
+  if (!std::isfinite(date)) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  cal.setTime(date * 1000.0, status);
+  const int32_t day = cal.get(UCAL_DATE, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  cal.set(UCAL_DATE, day + days);
+  cal.set(UCAL_HOUR_OF_DAY, 0);
+  cal.set(UCAL_MINUTE, 0);
+  cal.set(UCAL_SECOND, 0);
+  cal.set(UCAL_MILLISECOND, 0);
+  const UDate out = cal.getTime(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return out / 1000.0;
+}
+
+}  // namespace
+
+std::optional<double> ZoneCalendar::startOfDay(double date) const { return midnightAfter(*impl_->calendar, date, 0); }
+
+std::optional<DayInterval> ZoneCalendar::dayInterval(double date) const {
+  auto start = midnightAfter(*impl_->calendar, date, 0);
+  auto end = midnightAfter(*impl_->calendar, date, 1);
+  if (!start || !end) return std::nullopt;
+  return DayInterval{*start, *end};
+}
+
+std::optional<Components> ZoneCalendar::components(double date) const {
+  if (!std::isfinite(date)) return std::nullopt;
+  icu::GregorianCalendar& cal = *impl_->calendar;
+  UErrorCode status = U_ZERO_ERROR;
+  const double millis = std::floor(date * 1000.0);
+  cal.setTime(millis, status);
+  Components c;
+  c.year = cal.get(UCAL_EXTENDED_YEAR, status);
+  c.month = cal.get(UCAL_MONTH, status) + 1;
+  c.day = cal.get(UCAL_DATE, status);
+  c.hour = cal.get(UCAL_HOUR_OF_DAY, status);
+  c.minute = cal.get(UCAL_MINUTE, status);
+  c.second = cal.get(UCAL_SECOND, status);
+  c.nanosecond = static_cast<std::int64_t>(std::llround((date * 1000.0 - millis) * 1e6)) +
+                 static_cast<std::int64_t>(cal.get(UCAL_MILLISECOND, status)) * 1000000;
+  if (U_FAILURE(status)) return std::nullopt;
+  return c;
+}
+
+std::optional<double> ZoneCalendar::date(const Components& c) const {
+  constexpr std::int64_t yearLimit = 5000000;  // within the calendar's range, with room for the fields
+  if (c.year < -yearLimit || c.year > yearLimit || c.month < 1 || c.month > 12 || c.nanosecond < 0 ||
+      c.nanosecond >= 1000000000)
+    return std::nullopt;
+  icu::GregorianCalendar& cal = *impl_->calendar;
+  if (!c.hour) {
+    Components midday = c;
+    midday.hour = 12;
+    auto noon = date(midday);
+    if (!noon) return std::nullopt;
+    return midnightAfter(cal, *noon, 0);
+  }
+  cal.clear();
+  // Wall times read as the system's calendar reads them: a repeated one as its later instant, a
+  // skipped one with the offset before the change.
+  cal.setRepeatedWallTimeOption(UCAL_WALLTIME_LAST);
+  cal.setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+  cal.set(UCAL_EXTENDED_YEAR, static_cast<int32_t>(c.year));
+  cal.set(UCAL_MONTH, c.month - 1);
+  cal.set(UCAL_DATE, c.day);
+  cal.set(UCAL_HOUR_OF_DAY, *c.hour);
+  cal.set(UCAL_MINUTE, c.minute);
+  cal.set(UCAL_SECOND, c.second);
+  cal.set(UCAL_MILLISECOND, 0);
+  UErrorCode status = U_ZERO_ERROR;
+  const UDate out = cal.getTime(status);
+  cal.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+  cal.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+  if (U_FAILURE(status)) return std::nullopt;
+  return out / 1000.0 + static_cast<double>(c.nanosecond) / 1e9;
 }
 
 }  // namespace dates

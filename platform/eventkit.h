@@ -1,0 +1,151 @@
+// EventKit: the calendar-and-reminder store as the calendar and reminders commands use it. Its
+// authorization per entity type, the two ways of asking for it, the store, its sources and
+// calendars, and events: fetched by range, their fields and recurrence facts, a new event with a
+// recurrence rule, and its save. Dates are seconds since 1970 (platform/dates.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eventkit {
+
+// The kinds of item a store holds (EKEntityType).
+enum class EntityType { event = 0, reminder = 1 };
+
+// Bits of a calendar's allowed-entity-types mask (EKEntityMask).
+inline constexpr unsigned eventMask = 1;
+inline constexpr unsigned reminderMask = 2;
+
+// Authorization states (EKAuthorizationStatus). `fullAccess` was named "authorized" before
+// macOS 14; `writeOnly` exists from macOS 14 on.
+namespace status {
+inline constexpr int notDetermined = 0;
+inline constexpr int restricted = 1;
+inline constexpr int denied = 2;
+inline constexpr int fullAccess = 3;
+inline constexpr int writeOnly = 4;
+}  // namespace status
+
+// An error the store reports (NSError): its domain and code.
+struct Error {
+  std::string domain;
+  std::int64_t code = 0;
+};
+
+// The process's authorization for the entity type, one of `status`. Never prompts.
+int authorizationStatus(EntityType type);
+
+// An event store (EKEventStore). Made with its plain initialiser; kept by whoever made it.
+struct Store;
+using StoreRef = std::shared_ptr<Store>;
+StoreRef newStore();
+
+// Called once, on a thread of the platform's own, with whether access was granted and the error the
+// request ended with, if any.
+using AccessCompletion = std::function<void(bool granted, std::optional<Error> error)>;
+
+// macOS 14 and later: asks for full access to events or to reminders, showing the system's prompt
+// when the status is not determined. The completion may come at any later time, or never while the
+// prompt stays open.
+void requestFullAccessToEvents(const StoreRef& store, AccessCompletion completion);
+void requestFullAccessToReminders(const StoreRef& store, AccessCompletion completion);
+// Before macOS 14: the same request for either type.
+void requestAccess(const StoreRef& store, EntityType type, AccessCompletion completion);
+
+// An account (EKSource).
+struct Source {
+  std::string sourceIdentifier;
+  std::string title;
+};
+
+// A calendar or reminder list (EKCalendar), as read when it was fetched.
+struct Calendar {
+  std::string calendarIdentifier;
+  std::string title;
+  unsigned allowedEntityTypes = 0;  // eventMask | reminderMask
+  bool allowsContentModifications = false;
+  std::optional<Source> source;  // a calendar may belong to no account
+};
+
+// The calendar or list with that identifier, whatever it holds; nothing when there is none.
+std::optional<Calendar> calendarWithIdentifier(const StoreRef& store, std::string_view identifier);
+
+// Every calendar that holds the entity type, in the store's order.
+std::vector<Calendar> calendarsForEntityType(const StoreRef& store, EntityType type);
+
+// Event participation states (EKEventStatus).
+namespace eventStatus {
+inline constexpr int none = 0;
+inline constexpr int confirmed = 1;
+inline constexpr int tentative = 2;
+inline constexpr int canceled = 3;
+}  // namespace eventStatus
+
+// An event, or one occurrence of a recurring series, as fetched (EKEvent).
+struct Event {
+  std::string calendarItemIdentifier;  // shared by every occurrence of a series
+  std::optional<std::string> calendarItemExternalIdentifier;
+  std::optional<std::string> title;
+  int status = eventStatus::none;
+  double startDate = 0;
+  double endDate = 0;
+  bool isAllDay = false;
+  std::optional<std::string> timeZone;  // nothing: a floating event, read in the current zone
+  bool hasRecurrenceRules = false;
+  bool isDetached = false;              // an occurrence changed apart from its series
+  std::optional<double> occurrenceDate;  // an occurrence's original start
+};
+
+// predicateForEventsWithStartDate:endDate:calendars:.
+struct EventPredicate {
+  double startDate = 0;
+  double endDate = 0;
+  std::vector<std::string> calendarIdentifiers;
+};
+EventPredicate predicateForEvents(const StoreRef& store, double startDate, double endDate,
+                                  const std::vector<Calendar>& calendars);
+
+// eventsMatchingPredicate:: the events of those calendars that overlap the range, each occurrence of
+// a recurring series as its own event, in the store's order (unsorted).
+std::vector<Event> eventsMatching(const StoreRef& store, const EventPredicate& predicate);
+
+// Recurrence frequencies (EKRecurrenceFrequency).
+enum class Frequency { daily = 0, weekly = 1, monthly = 2, yearly = 3 };
+
+// A recurrence rule (EKRecurrenceRule): every `interval` units of `frequency`, ending after
+// `occurrenceCount` occurrences (recurrenceEndWithOccurrenceCount:), or never.
+struct RecurrenceRule {
+  Frequency frequency = Frequency::daily;
+  std::int64_t interval = 1;
+  std::optional<std::int64_t> occurrenceCount;
+};
+
+// A new event (eventWithEventStore:) and what its setters gave it. Nothing reaches the store until
+// `saveEvent`.
+struct NewEvent {
+  std::string calendarIdentifier;  // setCalendar:
+  std::string title;
+  std::string location;
+  std::string notes;
+  std::optional<std::string> timeZone;
+  bool allDay = false;
+  double startDate = 0;
+  double endDate = 0;
+  std::vector<RecurrenceRule> recurrenceRules;
+  std::string calendarItemIdentifier;  // set by a successful save
+};
+NewEvent newEvent(const StoreRef& store);
+
+// What a save covers (EKSpan).
+enum class Span { thisEvent = 0, futureEvents = 1 };
+
+// saveEvent:span:commit:error:. On success gives the event its calendarItemIdentifier and returns
+// nothing; otherwise returns the store's error and keeps nothing.
+std::optional<Error> saveEvent(const StoreRef& store, NewEvent& event, Span span, bool commit);
+
+}  // namespace eventkit
