@@ -21,13 +21,6 @@ bool isAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Byte equality settles ASCII texts; only texts with other characters need the Unicode rule.
-bool sameText(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  if (isAscii(a) && isAscii(b)) return false;
-  return text::canonicallyEqual(a, b);
-}
-
 const Json* member(const Json& arguments, std::string_view key) {
   if (!arguments.is_object()) return nullptr;
   if (auto it = arguments.find(key); it != arguments.end()) return &*it;
@@ -68,6 +61,15 @@ std::optional<Json> asValue(const Json& v, Json*) {
 Json errorAnswer(std::string_view code) { return Json{{"error", code}}; }
 
 }  // namespace
+
+// Byte equality settles ASCII texts; only texts with other characters need the Unicode rule.
+bool sameText(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (isAscii(a) && isAscii(b)) return false;
+  return text::canonicallyEqual(a, b);
+}
+
+bool hasField(const Json& arguments, std::string_view key) { return member(arguments, key) != nullptr; }
 
 std::span<const App> apps() {
   static const std::array<App, 5> table{{

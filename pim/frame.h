@@ -65,6 +65,13 @@ std::span<const App> apps();
 // in pim-helper: canonically equivalent texts are equal, otherwise exactly (case matters).
 std::optional<Handler> lookup(std::string_view application, std::string_view command);
 
+// Texts compare as everywhere in pim-helper: canonically equivalent texts are equal, otherwise
+// exactly (letter case and white space matter).
+bool sameText(std::string_view a, std::string_view b);
+
+// True when the argument object holds the key, whatever its value.
+bool hasField(const Json& arguments, std::string_view key);
+
 // Value types an argument can be asked for. `Json` asks for a JSON object (a nested group).
 // std::string: a JSON string; std::int64_t: a number with a whole value in 64 bits (2.0 counts,
 // 2.5 does not); bool: a JSON boolean; std::vector<std::string>: an array of strings only.

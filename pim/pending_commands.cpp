@@ -2,9 +2,6 @@
 // commands answers "unsupported".
 #include "pim/apps.h"
 
-namespace CalendarApp {
-const pim::Commands commands{};
-}
 namespace RemindersApp {
 const pim::Commands commands{};
 }
