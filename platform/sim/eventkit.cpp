@@ -5,7 +5,7 @@
 
 #include "platform/dates.h"
 #include "platform/sim/eventkit_world.h"
-#include "platform/sim/speech_world.h"
+#include "platform/sim/permission.h"
 #include "platform/sim/world.h"
 
 #include <cmath>
@@ -13,7 +13,11 @@
 
 namespace sim::eventkit {
 
-const Json& section() { return sim::voice::section("eventkit"); }
+const Json& section() {
+  static const Json none = Json::object();
+  const Json* s = member(sim::world(), "eventkit");
+  return s && s->is_object() ? *s : none;
+}
 
 Json& mutableSection() {
   Json& s = sim::world()["eventkit"];
@@ -83,14 +87,13 @@ struct Store {
 namespace {
 
 constexpr const char* statusNames[] = {"notDetermined", "restricted", "denied", "fullAccess", "writeOnly"};
-constexpr int statusCount = 5;
 
 const char* typeName(EntityType type) { return type == EntityType::event ? "event" : "reminder"; }
 
 int statusOf(EntityType type) {
   const Json* authorization = sim::member(sim::eventkit::section(), "authorization");
-  return sim::voice::permissionStatus(authorization ? sim::member(*authorization, typeName(type)) : nullptr, statusNames,
-                                      statusCount, status::denied);
+  return sim::permission::status(authorization ? sim::member(*authorization, typeName(type)) : nullptr, statusNames,
+                                 status::denied);
 }
 
 // The store's own refusals (EKErrorDomain codes).
@@ -119,18 +122,16 @@ void request(EntityType type, const char* call, AccessCompletion completion) {
   }
   const Json* prompts = sim::member(sim::eventkit::section(), "prompt");
   const Json* prompt = prompts ? sim::member(*prompts, typeName(type)) : nullptr;
-  auto answer = sim::voice::promptAnswer(prompt);
+  auto answer = sim::permission::promptAnswer(prompt);
   if (!answer) return;  // the user never answers
   const bool granted = answer->answer.is_boolean() && answer->answer.get<bool>();
   auto err = sim::eventkit::error(sim::member(*prompt, "error"));
-  sim::scheduleBackground(sim::clockNow() + answer->after, [completion, granted, err, type] {
-    {
-      auto g = sim::lock();
-      sim::eventkit::mutableSection()["authorization"][typeName(type)] = granted ? "fullAccess" : "denied";
-      sim::save();
-    }
-    completion(granted, err);
-  });
+  // Both types' states live in one object: the answer is kept in it, the other type's untouched.
+  Json kept = Json::object();
+  if (const Json* now = sim::member(sim::eventkit::section(), "authorization"); now && now->is_object()) kept = *now;
+  kept[typeName(type)] = granted ? "fullAccess" : "denied";
+  sim::permission::answerAfter(answer->after, "eventkit", "authorization", std::move(kept),
+                               [completion, granted, err] { completion(granted, err); });
 }
 
 std::string instantText(double date) {
