@@ -209,8 +209,9 @@ std::int64_t firstStep(double seriesStart, double duration, const Rule& r, doubl
   switch (r.frequency) {
     case Frequency::daily: break;
     case Frequency::weekly: stepSeconds *= 7; break;
-    case Frequency::monthly: stepSeconds *= 31; break;
-    case Frequency::yearly: stepSeconds *= 366; break;
+    // Months and years by their mean length: the estimate is off by a few days at most.
+    case Frequency::monthly: stepSeconds *= 30.436875; break;
+    case Frequency::yearly: stepSeconds *= 365.2425; break;
   }
   // A zone's offset moves a wall time by at most a day against the instant.
   const double k = std::floor((gap - 2 * 86400.0) / stepSeconds) - leadSteps;
