@@ -10,7 +10,7 @@ namespace {
 TEST(Frame, CommandLinesThatNameNoCommandAreUnsupportedWithoutReadingInput) {
   const std::vector<std::vector<std::string>> lines = {
       {}, {"messages"}, {"messages", "access", "extra"}, {"messages", "nope"}, {"mail", "access"},
-      {"Messages", "access"}, {"messages", "ACCESS"}, {"calendar", "events"}, {"reminders", "lists"},
+      {"Messages", "access"}, {"messages", "ACCESS"}, {"calendar", "agenda"}, {"calendar", "Events"}, {"reminders", "lists"},
       {"contacts", "find"}, {"location", "current"}, {"", ""},
   };
   for (const auto& args : lines) {
