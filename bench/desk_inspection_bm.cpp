@@ -44,13 +44,17 @@ Json world(Json window) {
           {"accessibility", {{{"pid", pid}, {"windows", {std::move(window)}}}}}};
 }
 
+// prefix followed by n. Appended rather than "literal" + string: g++ 12 warns falsely (-Wrestrict)
+// on the latter at -O2.
+std::string numbered(const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); }
+
 // 64 nested groups, the window reached by the walk's last step.
 Json deepWindow() {
   Json inner;
   for (int i = 1; i <= 64; ++i) {
-    Json n = {{"id", "g" + std::to_string(i)},
+    Json n = {{"id", numbered("g", i)},
               {"AXRole", i == 40 ? "AXWebArea" : "AXGroup"},
-              {"AXTitle", "Element " + std::to_string(i)},
+              {"AXTitle", numbered("Element ", i)},
               {"AXHelp", "Help text"},
               {"frame", {0, 0, 1000, 800}}};
     if (i == 40) n["AXURL"] = {{"url", "https://example.com/page"}};
@@ -69,11 +73,11 @@ Json wideWindow() {
   for (int g = 0; g < 95; ++g) {
     Json leaves = Json::array();
     for (int i = 0; i < 20; ++i)
-      leaves.push_back({{"id", "l" + std::to_string(n++)}, {"AXRole", "AXStaticText"}, {"frame", {10, 10, 50, 10}}});
-    groups.push_back({{"id", "g" + std::to_string(g)}, {"AXRole", "AXGroup"}, {"children", leaves}});
+      leaves.push_back({{"id", numbered("l", n++)}, {"AXRole", "AXStaticText"}, {"frame", {10, 10, 50, 10}}});
+    groups.push_back({{"id", numbered("g", g)}, {"AXRole", "AXGroup"}, {"children", leaves}});
   }
   // 1 window + 95 groups + 1900 leaves = 1996; four more leaves make 2000.
-  for (int i = 0; i < 4; ++i) groups.push_back({{"id", "x" + std::to_string(i)}, {"AXRole", "AXButton"}});
+  for (int i = 0; i < 4; ++i) groups.push_back({{"id", numbered("x", i)}, {"AXRole", "AXButton"}});
   return {{"id", "w"}, {"AXRole", "AXWindow"}, {"frame", {0, 0, 1000, 800}}, {"children", groups}};
 }
 

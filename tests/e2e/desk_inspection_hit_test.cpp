@@ -252,7 +252,8 @@ std::function<void(Json&)> deepPath(int depth, int webAt = 0) {
   return [=](Json& w) {
     Json inner;
     for (int i = 1; i <= depth; ++i) {
-      const std::string id = "g" + std::to_string(i);
+      // Appended rather than "g" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O2.
+      const std::string id = std::string("g").append(std::to_string(i));
       Json n = {{"id", id}, {"AXRole", i == webAt ? "AXWebArea" : "AXGroup"}, {"frame", {0, 0, 1000, 800}}};
       if (i == webAt) {
         n["AXTitle"] = "Deep page";

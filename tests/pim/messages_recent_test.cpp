@@ -34,8 +34,10 @@ struct Conversations {
 TEST(MessagesRecent, LimitIsNormalised) {
   MessagesHome home;
   Conversations c(home.store());
+  // Appended rather than "m" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O2.
   for (int i = 0; i < 60; ++i)
-    home.store().message({.guid = "m" + std::to_string(i), .text = "hello " + std::to_string(i),
+    home.store().message({.guid = std::string("m").append(std::to_string(i)),
+                          .text = std::string("hello ").append(std::to_string(i)),
                           .date = nanoseconds(base + i), .handle = c.alice}, {c.direct});
   struct Case {
     std::string arguments;
@@ -179,7 +181,8 @@ TEST(MessagesRecent, LongTextsAreClippedToWholeCharacters) {
   std::int64_t t = base;
   int n = 0;
   for (const auto& k : cases)
-    home.store().message({.guid = "t" + std::to_string(n++), .text = k.text, .date = nanoseconds(t--), .handle = c.alice},
+    home.store().message({.guid = std::string("t").append(std::to_string(n++)), .text = k.text,
+                          .date = nanoseconds(t--), .handle = c.alice},
                          {c.direct});
   Json records = ok(home.ask("recent", Json::object()));
   ASSERT_EQ(records.size(), std::size(cases));
@@ -211,7 +214,9 @@ TEST(MessagesRecent, DatesInSecondsOrNanosecondsAndNoneForZero) {
   };
   int n = 0;
   for (const auto& k : cases)
-    home.store().message({.guid = "d" + std::to_string(n++), .text = "x", .date = k.date, .handle = c.alice}, {c.direct});
+    home.store().message({.guid = std::string("d").append(std::to_string(n++)), .text = "x", .date = k.date,
+                          .handle = c.alice},
+                         {c.direct});
   Json records = ok(home.ask("recent", Json::object()));
   ASSERT_EQ(records.size(), std::size(cases));
   for (const Json& r : records) {

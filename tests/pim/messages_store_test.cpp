@@ -105,7 +105,9 @@ TEST(MessagesStore, ATruncatedStoreNeverCrashes) {
   auto c = s.chat("iMessage;-;+15550101", {a});
   s.begin();
   for (int i = 0; i < 3000; ++i)
-    s.message({.guid = "m" + std::to_string(i), .text = std::string(200, 'a' + i % 26), .date = base + i, .handle = a},
+    // Appended rather than "m" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O2.
+    s.message({.guid = std::string("m").append(std::to_string(i)), .text = std::string(200, 'a' + i % 26),
+               .date = base + i, .handle = a},
               {c});
   s.commit();
   home.closeStore();
