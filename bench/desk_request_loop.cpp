@@ -52,7 +52,7 @@ double roundTrip(const char* program, const std::string& line, int rounds) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;
-  const std::string echo = std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1) + "bench_desk_echo_floor";
+  const std::string echo = DESK_ECHO_FLOOR;
   for (std::size_t size : {std::size_t(200), std::size_t(4096)}) {
     const std::string line = request(size);
     // Interleave the two programs so drift in the machine's load touches both alike.

@@ -55,7 +55,7 @@ converse "$bin/desk/desk-helper" \
   '{"id":18,"op":"fill","pid":533,"window":305,"label":"Find","value":"bread"}'
 
 # pim-helper: one command per process, its arguments as one JSON object on standard input.
-"$bin/pim/pim-demo-store" "$work/world.json"
+"$bin/tools/pim-demo-store" "$work/world.json"
 pim() {
   local args=$1
   shift

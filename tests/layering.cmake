@@ -1,9 +1,10 @@
-# Fails when a logic folder includes a header of a platform implementation.
+# Fails when a logic folder includes a header of a platform implementation (any folder under
+# platform/: the simulated Mac, a backend, the foundation's own).
 set(bad "")
 foreach(folder desk pim voice)
   file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(f ${files})
-    file(STRINGS ${f} lines REGEX "#include[ \t]+[\"<]platform/(sim|mac)/")
+    file(STRINGS ${f} lines REGEX "#include[ \t]+[\"<]platform/[^/\">]+/")
     if(lines)
       list(APPEND bad "${f}: ${lines}")
     endif()

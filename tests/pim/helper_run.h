@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/json.h"
-#include "tests/pim/store.h"
+#include "tools/messages-store/store.h"
 #include "tests/support/child.h"
 
 #include <memory>

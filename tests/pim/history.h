@@ -3,7 +3,7 @@
 // reactions and group events, messages in two chats or in none, nanosecond dates.
 #pragma once
 
-#include "tests/pim/store.h"
+#include "tools/messages-store/store.h"
 
 #include <cstdint>
 #include <string>

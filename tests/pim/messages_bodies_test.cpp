@@ -1,6 +1,6 @@
 // Archived bodies, dates and chat names.
 #include "pim/messages.h"
-#include "tests/pim/store.h"
+#include "tools/messages-store/store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Makes the demo's Messages store: pim-demo-store <world.json> creates <folder of the world>/home
 // with Library/Messages/chat.db (the real schema, a few conversations) and names that home in the
 // world file, so the demo's pim-helper runs read it.
-#include "tests/pim/store.h"
+#include "tools/messages-store/store.h"
 
 #include <nlohmann/json.hpp>
 

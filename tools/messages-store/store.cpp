@@ -1,4 +1,4 @@
-#include "tests/pim/store.h"
+#include "tools/messages-store/store.h"
 
 #include <fstream>
 #include <sstream>
@@ -30,7 +30,7 @@ void bindText(sqlite3_stmt* s, int i, const std::optional<std::string>& t) {
 }  // namespace
 
 std::string schemaSql() {
-  std::ifstream in(SOURCE_ROOT "/tests/pim/fixtures/messages-store-schema.sql");
+  std::ifstream in(SOURCE_ROOT "/tools/messages-store/messages-store-schema.sql");
   std::stringstream buf;
   buf << in.rdbuf();
   if (buf.str().empty()) throw std::runtime_error("schema fixture missing");

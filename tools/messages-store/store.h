@@ -1,5 +1,6 @@
-// Test stores shaped like a user's Messages store: the real tables, columns, indexes and triggers
-// (fixtures/messages-store-schema.sql), filled through a few helpers.
+// Stores shaped like a user's Messages store, for the demo, the tests and the benchmarks: the real
+// tables, columns, indexes and triggers (messages-store-schema.sql beside this file), filled
+// through a few helpers.
 #pragma once
 
 #include <sqlite3.h>
