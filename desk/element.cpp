@@ -17,7 +17,8 @@ std::optional<T> attributeOf(const ax::Element& element, std::string_view name) 
 
 ax::Element applicationElement(std::int32_t pid, float timeoutSeconds) {
   ax::Element app = ax::applicationElement(pid);
-  ax::setMessagingTimeout(app, timeoutSeconds);
+  // A time-out that cannot be set leaves the system's default, and the requests still end.
+  (void)ax::setMessagingTimeout(app, timeoutSeconds);
   return app;
 }
 
@@ -39,28 +40,35 @@ std::optional<std::string> urlAttribute(const ax::Element& element, std::string_
   return std::move(url->absolute);
 }
 
-std::optional<std::vector<ax::Element>> elements(const ax::Element& element, std::string_view name) {
+ElementList elements(const ax::Element& element, std::string_view name) {
   ax::Read read = ax::copyAttributeValue(element, name);
+  ElementList out;
+  out.code = read.code;
   switch (read.code) {
     case ax::success:
       break;
     case ax::errorNoValue:
     case ax::errorNotImplemented:
     case ax::errorAttributeUnsupported:
-      return std::vector<ax::Element>{};
+      out.outcome = ElementList::Outcome::noValue;
+      return out;
     default:
-      return std::nullopt;
+      out.outcome = ElementList::Outcome::failed;
+      return out;
   }
+  out.outcome = ElementList::Outcome::noValue;
   const ax::List* list = std::get_if<ax::List>(&read.value.kind);
-  if (!list) return std::vector<ax::Element>{};
-  std::vector<ax::Element> out;
-  out.reserve(list->size());
+  if (!list) return out;
+  std::vector<ax::Element> found;
+  found.reserve(list->size());
   for (const ax::Value& item : *list) {
     const ax::Element* e = std::get_if<ax::Element>(&item.kind);
     // A list holding anything but elements is not a list of elements.
-    if (!e) return std::vector<ax::Element>{};
-    out.push_back(*e);
+    if (!e) return out;
+    found.push_back(*e);
   }
+  out.outcome = ElementList::Outcome::read;
+  out.elements = std::move(found);
   return out;
 }
 

@@ -25,9 +25,23 @@ std::optional<ax::Element> elementAttribute(const ax::Element& element, std::str
 // The absolute address text of a URL attribute.
 std::optional<std::string> urlAttribute(const ax::Element& element, std::string_view name);
 
-// A list attribute ("AXWindows", "AXChildren"): empty when the element has no such list (no value,
-// not implemented, unsupported, null, or not a list of elements); nothing when the read failed.
-std::optional<std::vector<ax::Element>> elements(const ax::Element& element, std::string_view name);
+// How the read of a list attribute ("AXWindows", "AXChildren") ended.
+struct ElementList {
+  enum class Outcome {
+    read,     // the attribute holds a list of elements, possibly empty
+    noValue,  // the element has no such list: no value, not implemented, unsupported, null, or a
+              // value that is not a list of elements
+    failed,   // the request failed; `code` says how
+  };
+  Outcome outcome = Outcome::failed;
+  std::vector<ax::Element> elements;  // the list when `read`, else empty
+  int code = ax::errorFailure;        // the read's result code
+
+  bool failed() const { return outcome == Outcome::failed; }
+};
+
+// Reads a list attribute of the element.
+[[nodiscard]] ElementList elements(const ax::Element& element, std::string_view name);
 
 // The element's "AXPosition" and "AXSize" as one rectangle, exactly as read; nothing unless both
 // are readable and of the point and size kinds.

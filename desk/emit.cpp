@@ -8,6 +8,6 @@ void emit(const Json& object) {
   if (auto line = json::serialize(object)) io::writeLine(*line);
 }
 
-void reply(std::int64_t id, const char* status) { emit({{"id", id}, {"status", status}}); }
+void reply(std::int64_t id, Status status) { emit({{"id", id}, {"status", name(status)}}); }
 
 }  // namespace desk

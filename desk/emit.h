@@ -1,6 +1,7 @@
 // The only way desk-helper writes a reply line or a frame line.
 #pragma once
 
+#include "desk/status.h"
 #include "platform/json.h"
 
 #include <cstdint>
@@ -12,6 +13,6 @@ namespace desk {
 void emit(const Json& object);
 
 // Writes {id, status}.
-void reply(std::int64_t id, const char* status);
+void reply(std::int64_t id, Status status);
 
 }  // namespace desk

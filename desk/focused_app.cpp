@@ -42,33 +42,33 @@ Focus focusedElement(const ax::Element& app) {
 
 void focusedApp(std::int64_t id) {
   if (screenLocked()) {
-    reply(id, status::locked);
+    reply(id, Status::locked);
     return;
   }
   if (!ax::isProcessTrusted()) {
-    reply(id, status::denied);
+    reply(id, Status::denied);
     return;
   }
   auto front = workspace::frontmostApplication();
   auto bundleId = front ? workspace::bundleIdentifier(*front) : std::nullopt;
   if (!bundleId || bundleId->empty()) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   const std::int32_t pid = workspace::processIdentifier(*front);
   if (pid == ownPid()) {
-    reply(id, status::own);
+    reply(id, Status::own);
     return;
   }
   ax::Element app = applicationElement(pid, focusedAppTimeout);
   auto window = elementAttribute(app, ax::attrFocusedWindow);
   if (!window) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   auto frame = frameOf(*window);
   if (!frame || !workspace::isActive(*front)) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   Focus focus = focusedElement(app);
@@ -81,7 +81,7 @@ void focusedApp(std::int64_t id) {
                   {"title", title.value_or("")},
                   {"frame", rectRecord(*frame)}};
   emit({{"id", id},
-        {"status", status::ok},
+        {"status", name(Status::ok)},
         {"window", std::move(summary)},
         {"chain", Json::array({{{"protected", focusIsProtected}}})}});
 }

@@ -59,18 +59,18 @@ std::uint32_t highlightWindow(const Json& request) {
 
 void highlight(std::int64_t id, std::int32_t pid, const std::string& label, std::uint32_t window) {
   if (pid <= 0 || pid == ownPid() || screenLocked() || !ax::isProcessTrusted() || label.empty()) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   ax::Element app = applicationElement(pid, highlightTimeout);
-  auto windows = elements(app, ax::attrWindows);
-  if (!windows) {
-    reply(id, status::none);
+  ElementList windows = elements(app, ax::attrWindows);
+  if (windows.failed()) {
+    reply(id, Status::none);
     return;
   }
   // Depth first over all of the application's windows; the window number decides afterwards
   // which element counts.
-  std::vector<ax::Element> stack = std::move(*windows);
+  std::vector<ax::Element> stack = std::move(windows.elements);
   int visited = 0;
   std::optional<geometry::Rect> match;
   while (!stack.empty()) {
@@ -78,7 +78,7 @@ void highlight(std::int64_t id, std::int32_t pid, const std::string& label, std:
     stack.pop_back();
     // Over the budget the search cannot know there is no second match.
     if (++visited > maxGuard) {
-      reply(id, status::none);
+      reply(id, Status::none);
       return;
     }
     // A protected element is neither reported nor entered.
@@ -96,22 +96,22 @@ void highlight(std::int64_t id, std::int32_t pid, const std::string& label, std:
     if (labelled(title, label) || labelled(description, label)) {
       if (auto frame = qualifyingFrame(element, pid, window)) {
         if (match) {
-          reply(id, status::none);
+          reply(id, Status::none);
           return;
         }
         match = frame;
       }
     }
     // A child list that cannot be read makes the element a leaf; the search goes on.
-    auto children = elements(element, ax::attrChildren);
-    if (!children) continue;
-    for (ax::Element& child : *children) stack.push_back(std::move(child));
+    ElementList children = elements(element, ax::attrChildren);
+    if (children.failed()) continue;
+    for (ax::Element& child : children.elements) stack.push_back(std::move(child));
   }
   if (!match) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
-  emit({{"id", id}, {"status", status::ok}, {"frame", rectInfo(*match)}});
+  emit({{"id", id}, {"status", name(Status::ok)}, {"frame", rectInfo(*match)}});
 }
 
 }  // namespace desk

@@ -53,30 +53,30 @@ void addPage(Json& reply, const ax::Element& webArea) {
 
 void hit(std::int64_t id, double x, double y) {
   if (screenLocked()) {
-    reply(id, status::locked);
+    reply(id, Status::locked);
     return;
   }
   if (!ax::isProcessTrusted()) {
-    reply(id, status::denied);
+    reply(id, Status::denied);
     return;
   }
   const geometry::Point point{x, y};
   auto top = topWindow(point);
   if (!top) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   if (top->pid == ownPid()) {
-    reply(id, status::own);
+    reply(id, Status::own);
     return;
   }
   if (top->over) {
-    emit({{"id", id}, {"status", status::ambiguous}, {"over", *top->over}});
+    emit({{"id", id}, {"status", name(Status::ambiguous)}, {"over", *top->over}});
     return;
   }
-  Json out = {{"id", id}, {"status", status::ok}, {"window", windowSummary(*top)}};
+  Json out = {{"id", id}, {"status", name(Status::ok)}, {"window", windowSummary(*top)}};
   auto fail = [&] {
-    out["status"] = status::error;
+    out["status"] = name(Status::error);
     emit(out);
   };
 

@@ -27,13 +27,13 @@ std::optional<ax::Element> liveWindow(std::int32_t pid, std::uint32_t window) {
   if (boundsEntry == description.end()) return std::nullopt;
   auto bounds = windowserver::rectFromDictionary(*boundsEntry);
   if (!bounds) return std::nullopt;
-  auto windows = elements(app, ax::attrWindows);
-  if (!windows) return std::nullopt;
+  ElementList windows = elements(app, ax::attrWindows);
+  if (windows.failed()) return std::nullopt;
   // Exactly the window server's bounds, no tolerance: a window a fraction of a point off is another
   // window, and two windows with the same bounds cannot be told apart.
   const geometry::Rect wanted{bounds->x, bounds->y, geometry::width(*bounds), geometry::height(*bounds)};
   std::optional<ax::Element> found;
-  for (const ax::Element& candidate : *windows) {
+  for (const ax::Element& candidate : windows.elements) {
     auto frame = frameOf(candidate);
     if (!frame || frame->x != wanted.x || frame->y != wanted.y || frame->width != wanted.width ||
         frame->height != wanted.height)

@@ -32,16 +32,16 @@ bool finite(double v) { return std::fabs(v) <= std::numeric_limits<double>::max(
 void opSwitchApp(std::int64_t id, const Json& request) {
   auto it = request.find("name");
   if (it == request.end() || !it->is_string()) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   // Raising and launching applications by name is not built yet.
-  reply(id, status::unsupported);
+  reply(id, Status::unsupported);
 }
 
-void opPending(std::int64_t id, const Json&) { reply(id, status::unsupported); }
+void opPending(std::int64_t id, const Json&) { reply(id, Status::unsupported); }
 
-void opFill(std::int64_t id, const Json& request) { reply(id, fillEmptyField(request) ? status::ok : status::none); }
+void opFill(std::int64_t id, const Json& request) { reply(id, fillEmptyField(request) ? Status::ok : Status::none); }
 
 void opHighlight(std::int64_t id, const Json& request) {
   auto label = request.find("label");
@@ -56,7 +56,7 @@ void opHit(std::int64_t id, const Json& request) {
   const double x = coordinate(request, "x");
   const double y = coordinate(request, "y");
   if (!finite(x) || !finite(y)) {
-    reply(id, status::error);
+    reply(id, Status::error);
     return;
   }
   hit(id, x, y);
@@ -66,7 +66,7 @@ void opWindows(std::int64_t id, const Json& request) {
   const geometry::Rect rect{coordinate(request, "x"), coordinate(request, "y"), coordinate(request, "width"),
                             coordinate(request, "height")};
   if (!finite(rect.x) || !finite(rect.y) || !finite(geometry::width(rect)) || !finite(geometry::height(rect))) {
-    reply(id, status::error);
+    reply(id, Status::error);
     return;
   }
   windows(id, rect);
@@ -74,7 +74,7 @@ void opWindows(std::int64_t id, const Json& request) {
 
 void opHaptic(std::int64_t id, const Json&) {
   haptics::perform(haptics::patternAlignment, haptics::performanceTimeNow);
-  reply(id, status::ok);
+  reply(id, Status::ok);
 }
 
 void opFront(std::int64_t id, const Json&) {
@@ -83,13 +83,14 @@ void opFront(std::int64_t id, const Json&) {
     previousApp.reset();
   else
     previousApp = front;
-  reply(id, status::ok);
+  reply(id, Status::ok);
 }
 
 void opRestore(std::int64_t id, const Json&) {
-  if (previousApp && !workspace::isTerminated(*previousApp)) workspace::activate(*previousApp, 0);
+  // "restore" answers "ok" whether or not the application accepts the activation.
+  if (previousApp && !workspace::isTerminated(*previousApp)) (void)workspace::activate(*previousApp, 0);
   previousApp.reset();
-  reply(id, status::ok);
+  reply(id, Status::ok);
 }
 
 struct Operation {
@@ -135,7 +136,7 @@ void dispatchRequest(const Request& request) {
       return;
     }
   }
-  reply(request.id, status::unsupported);
+  reply(request.id, Status::unsupported);
 }
 
 void runRequestLoop(int fd) {

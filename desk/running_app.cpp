@@ -12,9 +12,9 @@ namespace desk {
 namespace {
 
 void runningAppReply(std::int64_t id, const workspace::App& app, const std::string& bundleId,
-                     const std::string& name) {
-  emit({{"id", id}, {"status", status::ok}, {"pid", workspace::processIdentifier(app)}, {"appId", bundleId},
-        {"app", name}});
+                     const std::string& appName) {
+  emit({{"id", id}, {"status", name(Status::ok)}, {"pid", workspace::processIdentifier(app)}, {"appId", bundleId},
+        {"app", appName}});
 }
 
 }  // namespace
@@ -33,13 +33,13 @@ bool canSelect(const workspace::App& app) {
 void replyWithApplication(std::int64_t id, const std::optional<workspace::App>& app) {
   if (!app || screenLocked() || workspace::processIdentifier(*app) == ownPid() || workspace::isTerminated(*app) ||
       !canSelect(*app)) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   auto bundleId = workspace::bundleIdentifier(*app);
   auto name = workspace::localizedName(*app);
   if (!bundleId || !name) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   runningAppReply(id, *app, *bundleId, *name);
@@ -49,24 +49,24 @@ void application(std::int64_t id, const Json& request) {
   auto it = request.find("pid");
   std::optional<std::int64_t> pid = it == request.end() ? std::nullopt : json::integral(*it);
   if (!pid || *pid < 1 || *pid > std::numeric_limits<std::int32_t>::max()) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   auto app = workspace::applicationWithPid(static_cast<std::int32_t>(*pid));
   if (!app) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   auto running = workspace::runningApplications();
   if (std::find(running.begin(), running.end(), *app) == running.end() || workspace::isTerminated(*app) ||
       !canSelect(*app)) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   auto bundleId = workspace::bundleIdentifier(*app);
   auto name = workspace::localizedName(*app);
   if (!bundleId || bundleId->empty() || !name) {
-    reply(id, status::none);
+    reply(id, Status::none);
     return;
   }
   runningAppReply(id, *app, *bundleId, *name);

@@ -139,10 +139,10 @@ std::optional<TopWindow> topWindow(const geometry::Point& point) {
 
 bool guarded(std::int32_t pid, const geometry::Rect& rect) {
   ax::Element app = applicationElement(pid, stackingTimeout);
-  auto windows = elements(app, ax::attrWindows);
-  if (!windows) return true;
+  ElementList windows = elements(app, ax::attrWindows);
+  if (windows.failed()) return true;
   // Depth first: the children of the element just visited come before its earlier siblings.
-  std::vector<ax::Element> stack = std::move(*windows);
+  std::vector<ax::Element> stack = std::move(windows.elements);
   int visited = 0;
   while (!stack.empty()) {
     ax::Element element = std::move(stack.back());
@@ -151,9 +151,9 @@ bool guarded(std::int32_t pid, const geometry::Rect& rect) {
     // A subtree whose frame lies outside the rectangle cannot show anything inside it.
     if (auto frame = frameOf(element); frame && !geometry::intersects(*frame, rect)) continue;
     if (isProtected(element)) return true;
-    auto children = elements(element, ax::attrChildren);
-    if (!children) return true;
-    for (ax::Element& child : *children) stack.push_back(std::move(child));
+    ElementList children = elements(element, ax::attrChildren);
+    if (children.failed()) return true;
+    for (ax::Element& child : children.elements) stack.push_back(std::move(child));
   }
   return false;
 }
@@ -173,17 +173,17 @@ AppIdentity appIdentity(std::int32_t pid) {
 
 void windows(std::int64_t id, const geometry::Rect& rect) {
   if (screenLocked()) {
-    reply(id, status::locked);
+    reply(id, Status::locked);
     return;
   }
   auto list = windowserver::copyWindowInfo(windowListOptions, windowserver::nullWindow);
   if (!list || !list->is_array()) {
-    reply(id, status::error);
+    reply(id, Status::error);
     return;
   }
   const bool trusted = ax::isProcessTrusted();
   if (list->size() > maxWindowList) {
-    reply(id, status::error);
+    reply(id, Status::error);
     return;
   }
   PidCache<bool> protectedApps;
@@ -205,7 +205,7 @@ void windows(std::int64_t id, const geometry::Rect& rect) {
                      {"title", textField(entry, windowserver::keyName).value_or("")},
                      {"frame", rectInfo(*frame)}});
   }
-  emit({{"id", id}, {"status", status::ok}, {"windows", std::move(items)}});
+  emit({{"id", id}, {"status", name(Status::ok)}, {"windows", std::move(items)}});
 }
 
 }  // namespace desk

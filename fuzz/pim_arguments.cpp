@@ -17,7 +17,7 @@ void both(const Json& arguments, std::string_view key) {
     auto required = pim::field<T>(arguments, key);
     if (!optional || !(*optional == required)) std::abort();
   } catch (const pim::HelperError& e) {
-    if (optional || e.code() != "failed") std::abort();
+    if (optional || e.code() != pim::ErrorCode::failed) std::abort();
   }
 }
 

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       MessagesApp::runSendHandler(texts[i], "hello", texts[i + 1]);
     } catch (const pim::HelperError& error) {
-      if (error.code() != pim::code::denied && error.code() != pim::code::failed) std::abort();
+      if (error.code() != pim::ErrorCode::denied && error.code() != pim::ErrorCode::failed) std::abort();
     }
   }
   sim::reset(Json::object());

@@ -117,16 +117,16 @@ std::optional<eventkit::RecurrenceRule> recurrenceRule(const Json& draft) {
   else if (frequency == "weekly")
     rule.frequency = eventkit::Frequency::weekly;
   else
-    throw pim::HelperError::date;
+    throw pim::HelperError(pim::ErrorCode::date);
   // A count the store cannot take, or one of the wrong kind, would otherwise become a series that
   // never ends, saved into the user's calendar: refused before anything is saved.
   if (pim::hasField(*recurrence, "count")) {
     auto count = pim::optionalField<std::int64_t>(*recurrence, "count");
-    if (!count || *count < 1) throw pim::HelperError::date;
+    if (!count || *count < 1) throw pim::HelperError(pim::ErrorCode::date);
     rule.occurrenceCount = *count;
   }
   rule.interval = pim::field<std::int64_t>(*recurrence, "interval");
-  if (rule.interval < 1) throw pim::HelperError::date;
+  if (rule.interval < 1) throw pim::HelperError(pim::ErrorCode::date);
   return rule;
 }
 
@@ -137,7 +137,7 @@ Json createEvent(const Json& arguments) {
   const auto timing = pim::field<Json>(draft, "timing");
   const bool allDay = pim::field<bool>(timing, "allDay");
   const auto zone = pim::field<std::string>(timing, "timeZone");
-  if (!dates::isKnownTimeZone(zone)) throw pim::HelperError::date;
+  if (!dates::isKnownTimeZone(zone)) throw pim::HelperError(pim::ErrorCode::date);
 
   eventkit::NewEvent event = eventkit::newEvent(store());
   event.calendarIdentifier = calendar.calendarIdentifier;
@@ -150,7 +150,8 @@ Json createEvent(const Json& arguments) {
   event.endDate = eventDate(pim::field<std::string>(timing, "end"), allDay, zone);
   if (auto rule = recurrenceRule(draft)) event.recurrenceRules = {*rule};
 
-  if (eventkit::saveEvent(store(), event, eventkit::Span::thisEvent, true)) throw pim::HelperError(pim::code::failed);
+  if (eventkit::saveEvent(store(), event, eventkit::Span::thisEvent, true))
+    throw pim::HelperError(pim::ErrorCode::failed);
   return event.calendarItemIdentifier;
 }
 

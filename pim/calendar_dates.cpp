@@ -20,7 +20,7 @@ const Zone& zoneFor(std::string_view id) {
   if (auto it = zones.find(id); it != zones.end()) return it->second;
   auto formatter = dates::DayFormatter::make(id);
   auto calendar = dates::ZoneCalendar::make(id);
-  if (!formatter || !calendar) throw pim::HelperError(pim::code::failed);
+  if (!formatter || !calendar) throw pim::HelperError(pim::ErrorCode::failed);
   return zones.emplace(std::string(id), Zone{std::move(*formatter), std::move(*calendar)}).first->second;
 }
 
@@ -29,7 +29,7 @@ const Zone& zoneFor(std::string_view id) {
 double instant(std::string_view text) {
   if (auto date = dates::parseIso8601(text, false)) return *date;
   if (auto date = dates::parseIso8601(text, true)) return *date;
-  throw pim::HelperError::date;
+  throw pim::HelperError(pim::ErrorCode::date);
 }
 
 double eventDate(std::string_view text, bool allDay, std::string_view zone) {
@@ -37,7 +37,7 @@ double eventDate(std::string_view text, bool allDay, std::string_view zone) {
   const dates::DayFormatter& formatter = dayFormatter(zone);
   auto date = formatter.date(text);
   // Only the exact form passes: the reader takes "2025-3-5" and "2025-03-05x" as days too.
-  if (!date || formatter.string(*date) != text) throw pim::HelperError::date;
+  if (!date || formatter.string(*date) != text) throw pim::HelperError(pim::ErrorCode::date);
   return *date;
 }
 

@@ -64,10 +64,10 @@ Json access(const Json&) {
 }
 
 Json search(const Json& arguments) {
-  if (!authorized()) throw pim::HelperError::denied;
+  if (!authorized()) throw pim::HelperError(pim::ErrorCode::denied);
   const std::string query(text::trim(pim::field<std::string>(arguments, "query")));
   const std::int64_t limit = pim::field<std::int64_t>(arguments, "limit");
-  if (query.empty() || limit < 1) throw pim::HelperError(pim::code::failed);
+  if (query.empty() || limit < 1) throw pim::HelperError(pim::ErrorCode::failed);
 
   const std::optional<Matcher> test = matcher(query);
   contacts::FetchRequest request{keys(), std::nullopt};
@@ -80,7 +80,7 @@ Json search(const Json& arguments) {
     records.push_back(contactInfo(contact));
     if (records.size() >= static_cast<std::uint64_t>(limit)) stop = true;
   });
-  if (error) throw pim::HelperError(pim::code::failed);
+  if (error) throw pim::HelperError(pim::ErrorCode::failed);
   return records;
 }
 
@@ -96,7 +96,7 @@ bool authorized() { return contacts::authorizationStatus() == contacts::statusAu
 void requestAccess() {
   const int status = contacts::authorizationStatus();
   if (status == contacts::statusAuthorized) return;
-  if (status != contacts::statusNotDetermined) throw pim::HelperError::denied;
+  if (status != contacts::statusNotDetermined) throw pim::HelperError(pim::ErrorCode::denied);
   struct Answer {
     dispatch::Semaphore done;
     bool granted = false;
@@ -107,7 +107,7 @@ void requestAccess() {
     answer->done.signal();
   });
   answer->done.wait(-1);  // the user may take as long as they like
-  if (!answer->granted) throw pim::HelperError::denied;
+  if (!answer->granted) throw pim::HelperError(pim::ErrorCode::denied);
 }
 
 std::string phoneDigits(std::string_view s) {

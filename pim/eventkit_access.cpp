@@ -24,13 +24,13 @@ unsigned maskOf(eventkit::EntityType type) {
 bool authorized(eventkit::EntityType type) { return eventkit::authorizationStatus(type) == eventkit::status::fullAccess; }
 
 void require(eventkit::EntityType type) {
-  if (!authorized(type)) throw pim::HelperError::denied;
+  if (!authorized(type)) throw pim::HelperError(pim::ErrorCode::denied);
 }
 
 void request(eventkit::EntityType type, const eventkit::StoreRef& store) {
   const int status = eventkit::authorizationStatus(type);
   if (status == eventkit::status::fullAccess) return;
-  if (status != eventkit::status::notDetermined) throw pim::HelperError::denied;
+  if (status != eventkit::status::notDetermined) throw pim::HelperError(pim::ErrorCode::denied);
 
   // The completion runs on a thread of the platform's and touches only these two.
   auto granted = std::make_shared<std::atomic<bool>>(false);
@@ -49,7 +49,7 @@ void request(eventkit::EntityType type, const eventkit::StoreRef& store) {
   }
   answered->wait(waitForever);
   // The answer decides; the status is not read again.
-  if (!granted->load()) throw pim::HelperError::denied;
+  if (!granted->load()) throw pim::HelperError(pim::ErrorCode::denied);
 }
 
 eventkit::Calendar container(const Json& reference, std::string_view idKey, eventkit::EntityType type,
@@ -57,11 +57,12 @@ eventkit::Calendar container(const Json& reference, std::string_view idKey, even
   require(type);
   const auto identifier = pim::field<std::string>(reference, idKey);
   auto calendar = eventkit::calendarWithIdentifier(store, identifier);
-  if (!calendar) throw pim::HelperError::target;
+  if (!calendar) throw pim::HelperError(pim::ErrorCode::target);
   const auto accountId = pim::field<std::string>(reference, "accountId");
-  if (!calendar->source || !pim::sameText(calendar->source->sourceIdentifier, accountId)) throw pim::HelperError::target;
-  if (!(calendar->allowedEntityTypes & maskOf(type))) throw pim::HelperError::target;
-  if (writable && !calendar->allowsContentModifications) throw pim::HelperError::target;
+  if (!calendar->source || !pim::sameText(calendar->source->sourceIdentifier, accountId))
+    throw pim::HelperError(pim::ErrorCode::target);
+  if (!(calendar->allowedEntityTypes & maskOf(type))) throw pim::HelperError(pim::ErrorCode::target);
+  if (writable && !calendar->allowsContentModifications) throw pim::HelperError(pim::ErrorCode::target);
   return std::move(*calendar);
 }
 

@@ -58,7 +58,7 @@ std::optional<Json> asValue(const Json& v, Json*) {
   return v;
 }
 
-Json errorAnswer(std::string_view code) { return Json{{"error", code}}; }
+Json errorAnswer(ErrorCode code) { return Json{{"error", name(code)}}; }
 
 }  // namespace
 
@@ -122,16 +122,16 @@ std::string clipped(std::string_view s, std::size_t maxText) {
 }
 
 Json run(std::span<const std::string_view> arguments, const std::function<std::optional<std::string>()>& readInput) {
-  if (arguments.size() + 1 != commandLineEntries) return errorAnswer(code::unsupported);
+  if (arguments.size() + 1 != commandLineEntries) return errorAnswer(ErrorCode::unsupported);
   auto handler = lookup(arguments[0], arguments[1]);
-  if (!handler) return errorAnswer(code::unsupported);
+  if (!handler) return errorAnswer(ErrorCode::unsupported);
 
   auto input = readInput();
-  if (!input) return errorAnswer(code::failed);
+  if (!input) return errorAnswer(ErrorCode::failed);
   Json object = Json::object();
   if (!input->empty()) {
     auto parsed = json::parse(*input);
-    if (!parsed || !parsed->is_object()) return errorAnswer(code::failed);
+    if (!parsed || !parsed->is_object()) return errorAnswer(ErrorCode::failed);
     object = std::move(*parsed);
   }
   try {
@@ -140,7 +140,7 @@ Json run(std::span<const std::string_view> arguments, const std::function<std::o
     return errorAnswer(e.code());
   } catch (...) {
     // A platform error of any other kind.
-    return errorAnswer(code::failed);
+    return errorAnswer(ErrorCode::failed);
   }
 }
 

@@ -14,35 +14,39 @@
 
 namespace pim {
 
-// Every code pim-helper ever answers with.
-namespace code {
-inline constexpr std::string_view unsupported = "unsupported";
-inline constexpr std::string_view failed = "failed";
-inline constexpr std::string_view denied = "denied";
-inline constexpr std::string_view target = "target";
-inline constexpr std::string_view date = "date";
-inline constexpr std::string_view identifier = "identifier";
-}  // namespace code
-
-// The program's own failure: only the code reaches the host app.
-class HelperError {
- public:
-  explicit HelperError(std::string_view code) : code_(code) {}
-  const std::string& code() const { return code_; }
-
-  static const HelperError denied;
-  static const HelperError target;
-  static const HelperError date;
-  static const HelperError identifier;
-
- private:
-  std::string code_;
+// Every code pim-helper ever answers with, spelled on the wire by `name`. Every helper keeps its
+// words this way (desk::Status, voice::ErrorCode).
+enum class ErrorCode {
+  unsupported,
+  failed,
+  denied,
+  target,
+  date,
+  identifier,
 };
 
-inline const HelperError HelperError::denied{code::denied};
-inline const HelperError HelperError::target{code::target};
-inline const HelperError HelperError::date{code::date};
-inline const HelperError HelperError::identifier{code::identifier};
+// The word the host app reads in an answer's "error".
+constexpr std::string_view name(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::unsupported: return "unsupported";
+    case ErrorCode::failed: return "failed";
+    case ErrorCode::denied: return "denied";
+    case ErrorCode::target: return "target";
+    case ErrorCode::date: return "date";
+    case ErrorCode::identifier: return "identifier";
+  }
+  return "failed";
+}
+
+// The program's own failure, thrown by commands: only the code reaches the host app.
+class HelperError {
+ public:
+  explicit HelperError(ErrorCode code) : code_(code) {}
+  ErrorCode code() const { return code_; }
+
+ private:
+  ErrorCode code_;
+};
 
 // A command handler: takes the argument object, returns the answer's value or throws.
 using Handler = Json (*)(const Json& arguments);
@@ -84,7 +88,7 @@ std::optional<T> optionalField(const Json& arguments, std::string_view key);
 template <typename T>
 T field(const Json& arguments, std::string_view key) {
   if (auto value = optionalField<T>(arguments, key)) return std::move(*value);
-  throw HelperError(code::failed);
+  throw HelperError(ErrorCode::failed);
 }
 
 extern template std::optional<std::string> optionalField(const Json&, std::string_view);

@@ -31,7 +31,7 @@ Json recent(const Json& arguments) {
 Json chat(const Json& arguments) {
   Database database;
   auto record = database.chat(pim::field<std::string>(arguments, "chat"));
-  if (!record) throw pim::HelperError::target;
+  if (!record) throw pim::HelperError(pim::ErrorCode::target);
   return std::move(*record);
 }
 

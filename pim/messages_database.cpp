@@ -210,7 +210,7 @@ bool sameTexts(const std::vector<std::string>& a, const Json& b) {
 
 std::string homeStorePath() {
   auto home = process::homeFolder();
-  if (!home) throw pim::HelperError::denied;
+  if (!home) throw pim::HelperError(pim::ErrorCode::denied);
   std::string path = *home;
   if (path.empty() || path.back() != '/') path += '/';
   path += storePath;
@@ -242,7 +242,7 @@ Database::Database(const std::string& path) {
   if (rc != SQLITE_OK) {
     sqlite3_close(handle_);
     handle_ = nullptr;
-    throw pim::HelperError::denied;
+    throw pim::HelperError(pim::ErrorCode::denied);
   }
 }
 
@@ -250,13 +250,13 @@ Database::~Database() { sqlite3_close(handle_); }
 
 std::vector<Row> Database::query(std::string_view sql, const std::vector<Parameter>& parameters) {
   Statement s = prepare(handle_, sql);
-  if (!s) throw pim::HelperError(pim::code::failed);
+  if (!s) throw pim::HelperError(pim::ErrorCode::failed);
   bind(s.get(), parameters);
   std::vector<Row> rows;
   for (;;) {
     const int rc = sqlite3_step(s.get());
     if (rc == SQLITE_DONE) return rows;
-    if (rc != SQLITE_ROW) throw pim::HelperError(pim::code::failed);
+    if (rc != SQLITE_ROW) throw pim::HelperError(pim::ErrorCode::failed);
     rows.push_back(rowValues(s.get(), sqlite3_column_count(s.get())));
   }
 }
@@ -320,7 +320,7 @@ bool Database::runPlan(Plan plan, const std::optional<std::string>& chat, std::o
   Statement s = prepare(handle_, statementFor(plan, chat.has_value()));
   // A store without an index a fixed plan names reads through the statement as written.
   if (!s && plan != Plan::asWritten) s = prepare(handle_, writtenOrderedStatement()), budget.reset();
-  if (!s) throw pim::HelperError(pim::code::failed);
+  if (!s) throw pim::HelperError(pim::ErrorCode::failed);
   bind(s.get(), {chat ? Parameter(*chat) : Parameter(std::monostate{})});
   Budget left{budget.value_or(0)};
   if (budget) sqlite3_progress_handler(handle_, budgetCheckInterval, spend, &left);
@@ -352,7 +352,7 @@ bool Database::runPlan(Plan plan, const std::optional<std::string>& chat, std::o
       return true;
     }
     if (rc == SQLITE_INTERRUPT && budget && left.left < 0) return false;
-    if (rc != SQLITE_ROW) throw pim::HelperError(pim::code::failed);
+    if (rc != SQLITE_ROW) throw pim::HelperError(pim::ErrorCode::failed);
     if (!inChatOrder) {
       if (!take(rowValues(s.get(), messageColumns))) return true;
       continue;
@@ -394,10 +394,11 @@ std::vector<Row> Database::messageRows(const std::optional<std::string>& chat, P
 Json Database::recent(const std::optional<std::string>& chat, const std::optional<std::vector<std::string>>& approved,
                       std::int64_t limit, Plan plan) {
   if (chat) {
-    if (sqlite3_exec(handle_, beginStatement, nullptr, nullptr, nullptr) != SQLITE_OK) throw pim::HelperError::target;
+    if (sqlite3_exec(handle_, beginStatement, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw pim::HelperError(pim::ErrorCode::target);
     auto row = chatRow(*chat);
-    if (!row) throw pim::HelperError::target;
-    if (!approved || !sameTexts(*approved, row->record["people"])) throw pim::HelperError::target;
+    if (!row) throw pim::HelperError(pim::ErrorCode::target);
+    if (!approved || !sameTexts(*approved, row->record["people"])) throw pim::HelperError(pim::ErrorCode::target);
   }
   Json records = Json::array();
   if (limit <= 0) return records;

@@ -36,22 +36,22 @@ const std::string_view sendScript =
     "end send_text";
 
 void send(const std::string& chat, const std::string& text, const std::string& recipient) {
-  if (recipient.empty() || text.empty()) throw pim::HelperError::target;
+  if (recipient.empty() || text.empty()) throw pim::HelperError(pim::ErrorCode::target);
   // Sent whole or not at all: a longer text is refused, never clipped.
-  if (text::utf16Length(text) > maxText) throw pim::HelperError::target;
+  if (text::utf16Length(text) > maxText) throw pim::HelperError(pim::ErrorCode::target);
   std::optional<Json> record;
   {
     // The store is released before Messages is asked to do anything.
     Database database;
     record = database.chat(chat);
   }
-  if (!onlyRecipient(record, recipient)) throw pim::HelperError::target;
+  if (!onlyRecipient(record, recipient)) throw pim::HelperError(pim::ErrorCode::target);
   runSendHandler(chat, text, recipient);
 }
 
 void runSendHandler(const std::string& chat, const std::string& text, const std::string& recipient) {
   auto script = scripting::scriptWithSource(sendScript);
-  if (!script) throw pim::HelperError(pim::code::failed);
+  if (!script) throw pim::HelperError(pim::ErrorCode::failed);
   auto parameters = scripting::listDescriptor();
   scripting::insertDescriptor(parameters, scripting::descriptorWithString(chat), 1);
   scripting::insertDescriptor(parameters, scripting::descriptorWithString(text), 2);
@@ -69,8 +69,8 @@ void runSendHandler(const std::string& chat, const std::string& text, const std:
     if (auto it = error->find(scripting::errorNumberKey); it != error->end() && it->is_number())
       number = json::integral(*it);
   }
-  if (number == automationRefused) throw pim::HelperError::denied;
-  throw pim::HelperError(pim::code::failed);
+  if (number == automationRefused) throw pim::HelperError(pim::ErrorCode::denied);
+  throw pim::HelperError(pim::ErrorCode::failed);
 }
 
 }  // namespace MessagesApp

@@ -84,8 +84,8 @@ struct GeometryValue {
 // The kind of a geometry value (AXValueGetType).
 int valueType(const GeometryValue& value);
 // Unpacks a point or a size (AXValueGetValue); false when the value is not of that kind.
-bool valueGetPoint(const GeometryValue& value, geometry::Point& out);
-bool valueGetSize(const GeometryValue& value, geometry::Size& out);
+[[nodiscard]] bool valueGetPoint(const GeometryValue& value, geometry::Point& out);
+[[nodiscard]] bool valueGetSize(const GeometryValue& value, geometry::Size& out);
 
 // An address value (CFURLRef), held as the text of its absolute form.
 struct Url {
@@ -130,25 +130,25 @@ Element applicationElement(std::int32_t pid);
 // Bounds every later request made through this element, and through the elements read from it,
 // to `seconds` (AXUIElementSetMessagingTimeout); a request that takes longer gives up with
 // errorCannotComplete. Returns the result code.
-int setMessagingTimeout(const Element& element, float seconds);
+[[nodiscard]] int setMessagingTimeout(const Element& element, float seconds);
 
 // Copies the named attribute (AXUIElementCopyAttributeValue): errorAttributeUnsupported when the
 // element has no such attribute, errorNoValue when it has no value, errorNotImplemented when the
 // application does not implement it, any other code when the request failed.
-Read copyAttributeValue(const Element& element, std::string_view attribute);
+[[nodiscard]] Read copyAttributeValue(const Element& element, std::string_view attribute);
 
 // Sets the named attribute to the value (AXUIElementSetAttributeValue): success when the value was
 // set; errorAttributeUnsupported when the element has no such attribute or does not let it be set,
 // errorIllegalArgument for a value of a kind the attribute does not take, any other code when the
 // request failed (errorCannotComplete for a time-out). Nothing changes unless the result is success.
-int setAttributeValue(const Element& element, std::string_view attribute, const Value& value);
+[[nodiscard]] int setAttributeValue(const Element& element, std::string_view attribute, const Value& value);
 
 // The deepest element at the point of the global display space, asked of the application that
 // `element` belongs to (AXUIElementCopyElementAtPosition). errorNoValue when there is none.
-ElementAt copyElementAtPosition(const Element& element, float x, float y);
+[[nodiscard]] ElementAt copyElementAtPosition(const Element& element, float x, float y);
 
 // The process that owns the element (AXUIElementGetPid), or nothing for an invalid element.
-std::optional<std::int32_t> owningPid(const Element& element);
+[[nodiscard]] std::optional<std::int32_t> owningPid(const Element& element);
 
 // True when the two handles denote the same element (CFEqual).
 bool sameElement(const Element& a, const Element& b);

@@ -31,7 +31,7 @@ struct Format {
 
 // initWithCommonFormat:sampleRate:channels:interleaved:, or nothing when the system refuses the
 // combination.
-std::optional<Format> makeFormat(CommonFormat common, double sampleRate, std::uint32_t channels, bool interleaved);
+[[nodiscard]] std::optional<Format> makeFormat(CommonFormat common, double sampleRate, std::uint32_t channels, bool interleaved);
 
 // An AVAudioPCMBuffer: room for `frameCapacity` frames of its format, `frameLength` of them valid.
 class PCMBuffer {
@@ -41,7 +41,7 @@ class PCMBuffer {
 
   // initWithPCMFormat:frameCapacity:, or nothing when the buffer cannot be made (a capacity of 0,
   // memory refused).
-  static std::optional<PCMBuffer> make(const Format& format, std::uint32_t frameCapacity);
+  [[nodiscard]] static std::optional<PCMBuffer> make(const Format& format, std::uint32_t frameCapacity);
 
   Format format() const;
   std::uint32_t frameCapacity() const;
@@ -75,7 +75,7 @@ class Engine {
 
   void prepare();
   // startAndReturnError:. False when the engine could not start.
-  bool start();
+  [[nodiscard]] bool start();
   void stop();
 
  private:

@@ -62,7 +62,7 @@ class Contact {
 };
 
 // The formatter's text for the contact in `style`, or nothing when it writes none.
-std::optional<std::string> stringFromContact(const Contact& contact, int style);
+[[nodiscard]] std::optional<std::string> stringFromContact(const Contact& contact, int style);
 // The organisation name ("" when there is none).
 const std::string& organizationName(const Contact& contact);
 // The values of the e-mail addresses, in the contact's order.
@@ -86,7 +86,7 @@ class Store {
   // Runs `block` once per matching contact, in the store's order, on the calling thread, until the
   // block sets its stop flag. Nothing on success; the error when the enumeration failed (possibly
   // after some block calls).
-  std::optional<Error> enumerateContacts(const FetchRequest& request,
+  [[nodiscard]] std::optional<Error> enumerateContacts(const FetchRequest& request,
                                          const std::function<void(const Contact&, bool& stop)>& block);
 
  private:

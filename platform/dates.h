@@ -15,21 +15,21 @@ std::string iso8601(double date);
 
 // Reads an ISO 8601 internet date-time: full date, "T", full time with seconds, and a zone
 // designator ("Z" or ±HH:MM), nothing more. Nothing when the text is not of that form.
-std::optional<double> parseIso8601(std::string_view text);
+[[nodiscard]] std::optional<double> parseIso8601(std::string_view text);
 
 // The same reader with the with-fractional-seconds option: the seconds must then carry a fraction
 // of 1 to 9 digits ("20:26:40.250Z"), as the system's reader with that option requires one.
-std::optional<double> parseIso8601(std::string_view text, bool withFractionalSeconds);
+[[nodiscard]] std::optional<double> parseIso8601(std::string_view text, bool withFractionalSeconds);
 
 // True when the identifier names a time zone the system knows (for example "Europe/Berlin").
 bool isKnownTimeZone(std::string_view identifier);
 
 // The zone's offset from GMT in seconds at the date, or nothing for an unknown zone.
-std::optional<int> gmtOffset(std::string_view identifier, double date);
+[[nodiscard]] std::optional<int> gmtOffset(std::string_view identifier, double date);
 
 // "yyyy-MM-dd" of the date in the zone, Gregorian calendar, locale en_US_POSIX; nothing for an
 // unknown zone. Makes a new day formatter for the call; see DayFormatter to keep one.
-std::optional<std::string> dayText(double date, std::string_view zone);
+[[nodiscard]] std::optional<std::string> dayText(double date, std::string_view zone);
 
 // The system's current time zone's identifier (in the simulation the world's "timeZone", never the
 // host's).
@@ -49,7 +49,7 @@ std::string timeZoneDataVersion();
 class DayFormatter {
  public:
   // Nothing for an unknown zone.
-  static std::optional<DayFormatter> make(std::string_view zone);
+  [[nodiscard]] static std::optional<DayFormatter> make(std::string_view zone);
 
   // The day of the date in the zone.
   std::string string(double date) const;
@@ -58,7 +58,7 @@ class DayFormatter {
   // callers that need the exact form write the day back and compare). Gives the first instant of
   // that day in the zone: its midnight, or, when a daylight-saving change skips the midnight, the
   // first instant after the change. Nothing when the text holds no day.
-  std::optional<double> date(std::string_view text) const;
+  [[nodiscard]] std::optional<double> date(std::string_view text) const;
 
  private:
   struct Impl;
@@ -87,24 +87,24 @@ struct DayInterval {
 class ZoneCalendar {
  public:
   // Nothing for an unknown zone.
-  static std::optional<ZoneCalendar> make(std::string_view zone);
+  [[nodiscard]] static std::optional<ZoneCalendar> make(std::string_view zone);
 
   // The first instant of the day that contains the date: its midnight, or, when a daylight-saving
   // change skips the midnight, the first instant after the change. Nothing when the calendar
   // cannot give it (a date beyond its range).
-  std::optional<double> startOfDay(double date) const;
+  [[nodiscard]] std::optional<double> startOfDay(double date) const;
 
   // The day that contains the date, from its first instant to the next day's first instant (23 or
   // 25 hours on daylight-saving days).
-  std::optional<DayInterval> dayInterval(double date) const;
+  [[nodiscard]] std::optional<DayInterval> dayInterval(double date) const;
 
   // Year, month, day, hour, minute, second and nanosecond of the date in the zone.
-  std::optional<Components> components(double date) const;
+  [[nodiscard]] std::optional<Components> components(double date) const;
 
   // The date the components name in the zone (a day without an hour: its first instant). A wall
   // time that occurs twice gives the later instant; a wall time skipped by a change is read with
   // the offset before the change. Nothing when the components cannot make a date.
-  std::optional<double> date(const Components& components) const;
+  [[nodiscard]] std::optional<double> date(const Components& components) const;
 
  private:
   struct Impl;

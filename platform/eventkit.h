@@ -73,7 +73,7 @@ struct Calendar {
 };
 
 // The calendar or list with that identifier, whatever it holds; nothing when there is none.
-std::optional<Calendar> calendarWithIdentifier(const StoreRef& store, std::string_view identifier);
+[[nodiscard]] std::optional<Calendar> calendarWithIdentifier(const StoreRef& store, std::string_view identifier);
 
 // Every calendar that holds the entity type, in the store's order.
 std::vector<Calendar> calendarsForEntityType(const StoreRef& store, EntityType type);
@@ -146,6 +146,6 @@ enum class Span { thisEvent = 0, futureEvents = 1 };
 
 // saveEvent:span:commit:error:. On success gives the event its calendarItemIdentifier and returns
 // nothing; otherwise returns the store's error and keeps nothing.
-std::optional<Error> saveEvent(const StoreRef& store, NewEvent& event, Span span, bool commit);
+[[nodiscard]] std::optional<Error> saveEvent(const StoreRef& store, NewEvent& event, Span span, bool commit);
 
 }  // namespace eventkit

@@ -39,7 +39,7 @@ class LineReader {
   // The next line, or nothing at end of input (or a read error). A last line without LF counts,
   // and keeps a trailing CR (only LF and CR LF end a line).
   // The view stays valid until the next call.
-  std::optional<Line> next();
+  [[nodiscard]] std::optional<Line> next();
 
  private:
   bool fill();
@@ -55,6 +55,6 @@ class LineReader {
 
 // Reads all of a file descriptor until end of input, up to `limit` bytes; nothing when more
 // than `limit` bytes arrive or the read fails.
-std::optional<std::string> readAll(int fd, std::size_t limit);
+[[nodiscard]] std::optional<std::string> readAll(int fd, std::size_t limit);
 
 }  // namespace io

@@ -24,18 +24,18 @@ inline constexpr std::size_t maxDepth = 512;
 
 // The value the text holds, or nothing when the text is not exactly one JSON value (malformed,
 // invalid UTF-8, nested deeper than maxDepth, a number out of range, trailing content).
-std::optional<Json> parse(std::string_view text);
+[[nodiscard]] std::optional<Json> parse(std::string_view text);
 
 // True when `serialize` would succeed: no non-finite number and every string and key valid UTF-8.
 bool isValidObject(const Json& value);
 
 // Compact UTF-8 text of the value, or nothing when isValidObject is false.
-std::optional<std::string> serialize(const Json& value);
+[[nodiscard]] std::optional<std::string> serialize(const Json& value);
 
 // The number as a 64-bit integer when it is a JSON number with an integral value that fits.
-std::optional<std::int64_t> integral(const Json& value);
+[[nodiscard]] std::optional<std::int64_t> integral(const Json& value);
 
 // The number as a double; nothing for non-numbers (booleans count as absent).
-std::optional<double> number(const Json& value);
+[[nodiscard]] std::optional<double> number(const Json& value);
 
 }  // namespace json

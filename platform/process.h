@@ -21,6 +21,6 @@ double systemUptime();
 bool osVersionAtLeast(int major, int minor, int patch);
 
 // The user's home folder, or nothing when it cannot be told.
-std::optional<std::string> homeFolder();
+[[nodiscard]] std::optional<std::string> homeFolder();
 
 }  // namespace process

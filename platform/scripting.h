@@ -63,6 +63,6 @@ ScriptRef scriptWithSource(std::string_view source);
 // Compiles the script if needed and runs the event through it, blocking until it is handled.
 // Nothing on success; on failure the error dictionary, whose values are loosely typed (the error
 // number is usually an integer under errorNumberKey, but may be missing).
-std::optional<Json> executeAppleEvent(const ScriptRef& script, const DescriptorRef& event);
+[[nodiscard]] std::optional<Json> executeAppleEvent(const ScriptRef& script, const DescriptorRef& event);
 
 }  // namespace scripting

@@ -12,6 +12,6 @@ inline constexpr const char* keyOnConsole = "kCGSSessionOnConsoleKey";
 
 // The current session dictionary as a loosely typed value (it may be of any kind), or nothing
 // when the session cannot be read.
-std::optional<Json> currentDictionary();
+[[nodiscard]] std::optional<Json> currentDictionary();
 
 }  // namespace session

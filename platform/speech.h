@@ -93,7 +93,7 @@ class Recognizer {
   explicit Recognizer(std::shared_ptr<Impl> impl);
 
   // initWithLocale:, or nothing when the system gives no recognizer for the locale.
-  static std::optional<Recognizer> make(const Locale& locale);
+  [[nodiscard]] static std::optional<Recognizer> make(const Locale& locale);
 
   Locale locale() const;
   // False when the recognition service cannot be used now.
@@ -119,7 +119,7 @@ bool transcriberAvailable();
 
 // SpeechTranscriber.supportedLocale(equivalentTo:): the supported locale equivalent to `locale`,
 // or nothing.
-std::optional<Locale> supportedLocale(const Locale& locale);
+[[nodiscard]] std::optional<Locale> supportedLocale(const Locale& locale);
 
 // SpeechTranscriber.installedLocales: the locales whose models are on this machine.
 std::vector<Locale> installedLocales();
@@ -140,7 +140,7 @@ class Transcriber {
 
   // The next element of the `results` sequence: a result, the end of the sequence, or its failure.
   // Waits until one of them is there; the sequence ends once the analyser has finished.
-  std::variant<TranscriptionResult, End, Error> nextResult();
+  [[nodiscard]] std::variant<TranscriptionResult, End, Error> nextResult();
 
   const std::shared_ptr<Impl>& impl() const { return impl_; }
 
@@ -169,10 +169,10 @@ class Analyzer {
   explicit Analyzer(Transcriber& transcriber);
 
   // start(inputSequence:): nothing on success, else the failure.
-  std::optional<Error> start(InputStream& input);
+  [[nodiscard]] std::optional<Error> start(InputStream& input);
   // finalizeAndFinishThroughEndOfInput(): analyses everything the input gave, then finishes the
   // module's results. Nothing on success, else the failure.
-  std::optional<Error> finalizeAndFinishThroughEndOfInput();
+  [[nodiscard]] std::optional<Error> finalizeAndFinishThroughEndOfInput();
 
  private:
   std::shared_ptr<Impl> impl_;

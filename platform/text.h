@@ -65,7 +65,7 @@ std::string_view trim(std::string_view s);
 std::string_view trim(std::string_view s, const std::function<bool(char32_t)>& drop);
 
 // The value 0..9 of a decimal digit of any script (numeric type Decimal), or nothing.
-std::optional<int> decimalDigitValue(char32_t c);
+[[nodiscard]] std::optional<int> decimalDigitValue(char32_t c);
 
 // Calls `visit` with each Unicode scalar; ill-formed bytes arrive as U+FFFD.
 void forEachScalar(std::string_view s, const std::function<void(char32_t)>& visit);

@@ -31,7 +31,7 @@ inline constexpr const char* keyIsOnscreen = "kCGWindowIsOnscreen";
 // an array of entry objects, each key of which may be missing or of any kind. Nothing when the
 // list cannot be had. With optionIncludingWindow alone, the list holds only the description of the
 // window `relativeToWindow` (empty when there is no such window).
-std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow);
+[[nodiscard]] std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow);
 
 // Keys of windowLevelForKey.
 inline constexpr int levelKeyFloating = 5;   // kCGFloatingWindowLevelKey
@@ -42,6 +42,6 @@ int windowLevelForKey(int key);
 
 // The rectangle a bounds dictionary describes ({"X", "Y", "Width", "Height"}, numbers), or nothing
 // when it is not such a dictionary (CGRectMakeWithDictionaryRepresentation).
-std::optional<geometry::Rect> rectFromDictionary(const Json& dictionary);
+[[nodiscard]] std::optional<geometry::Rect> rectFromDictionary(const Json& dictionary);
 
 }  // namespace windowserver

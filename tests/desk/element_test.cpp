@@ -228,41 +228,52 @@ TEST(RectInfo, WidthAndHeightAreMagnitudesAndTheOriginStays) {
 }
 
 TEST_F(Elements, ListsByReadOutcome) {
+  using Outcome = desk::ElementList::Outcome;
   struct Case {
     const char* name;
     Json node;
-    std::optional<std::size_t> size;
+    Outcome outcome;
+    std::size_t size;
+    std::optional<int> code;  // checked when given
   } cases[] = {
-      {"leaf without the attribute", {{"AXRole", "AXButton"}}, 0},
-      {"no value", {{"AXChildren", {{"code", -25212}}}}, 0},
-      {"not implemented", {{"AXChildren", {{"code", -25208}}}}, 0},
-      {"unsupported", {{"AXChildren", {{"code", -25205}}}}, 0},
-      {"cannot complete", {{"AXChildren", {{"code", -25204}}}}, std::nullopt},
-      {"failure", {{"AXChildren", {{"code", -25200}}}}, std::nullopt},
-      {"null", {{"AXChildren", nullptr}}, 0},
-      {"a text", {{"AXChildren", "kids"}}, 0},
-      {"a list holding a number", {{"AXChildren", Json::array({{{"element", "w"}}, 3})}}, 0},
-      {"a list of elements", {{"AXChildren", Json::array({{{"element", "w"}}, {{"element", "e"}}})}}, 2},
-      {"tree children", {{"children", Json::array({Json::object(), Json::object(), Json::object()})}}, 3},
-      {"gone", {{"gone", true}}, std::nullopt},
+      {"leaf without the attribute", {{"AXRole", "AXButton"}}, Outcome::noValue, 0, std::nullopt},
+      {"no value", {{"AXChildren", {{"code", -25212}}}}, Outcome::noValue, 0, ax::errorNoValue},
+      {"not implemented", {{"AXChildren", {{"code", -25208}}}}, Outcome::noValue, 0, ax::errorNotImplemented},
+      {"unsupported", {{"AXChildren", {{"code", -25205}}}}, Outcome::noValue, 0, ax::errorAttributeUnsupported},
+      {"cannot complete", {{"AXChildren", {{"code", -25204}}}}, Outcome::failed, 0, ax::errorCannotComplete},
+      {"failure", {{"AXChildren", {{"code", -25200}}}}, Outcome::failed, 0, ax::errorFailure},
+      {"null", {{"AXChildren", nullptr}}, Outcome::noValue, 0, ax::success},
+      {"a text", {{"AXChildren", "kids"}}, Outcome::noValue, 0, ax::success},
+      {"a list holding a number", {{"AXChildren", Json::array({{{"element", "w"}}, 3})}}, Outcome::noValue, 0,
+       ax::success},
+      {"an empty list", {{"AXChildren", Json::array()}}, Outcome::read, 0, ax::success},
+      {"a list of elements", {{"AXChildren", Json::array({{{"element", "w"}}, {{"element", "e"}}})}}, Outcome::read, 2,
+       ax::success},
+      {"tree children", {{"children", Json::array({Json::object(), Json::object(), Json::object()})}}, Outcome::read,
+       3, ax::success},
+      {"gone", {{"gone", true}}, Outcome::failed, 0, std::nullopt},
   };
   for (auto& c : cases) {
     ax::Element e = use(c.node);
-    auto list = desk::elements(e, ax::attrChildren);
-    ASSERT_EQ(list.has_value(), c.size.has_value()) << c.name;
-    if (list) {
-      EXPECT_EQ(list->size(), *c.size) << c.name;
+    desk::ElementList list = desk::elements(e, ax::attrChildren);
+    EXPECT_EQ(list.outcome, c.outcome) << c.name;
+    EXPECT_EQ(list.elements.size(), c.size) << c.name;
+    if (c.code) {
+      EXPECT_EQ(list.code, *c.code) << c.name;
+    }
+    if (list.outcome == Outcome::failed) {
+      EXPECT_NE(list.code, ax::success) << c.name;
     }
   }
 }
 
 TEST_F(Elements, ListKeepsThePlatformsOrderAndIdentity) {
   ax::Element e = use({{"AXChildren", Json::array({{{"element", "w"}}, {{"element", "e"}}})}});
-  auto list = desk::elements(e, ax::attrChildren);
-  ASSERT_TRUE(list && list->size() == 2);
-  EXPECT_TRUE(ax::sameElement((*list)[0], *sim::ax::element(pid, "w")));
-  EXPECT_TRUE(ax::sameElement((*list)[1], e));
-  EXPECT_FALSE(ax::sameElement((*list)[0], e));
+  auto list = desk::elements(e, ax::attrChildren).elements;
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_TRUE(ax::sameElement(list[0], *sim::ax::element(pid, "w")));
+  EXPECT_TRUE(ax::sameElement(list[1], e));
+  EXPECT_FALSE(ax::sameElement(list[0], e));
 }
 
 }  // namespace

@@ -1,9 +1,20 @@
 #include "desk/request_loop.h"
 #include "desk/state.h"
+#include "desk/status.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The words are the host app's: renaming an enumerator must not change one.
+static_assert(desk::name(desk::Status::ok) == "ok");
+static_assert(desk::name(desk::Status::none) == "none");
+static_assert(desk::name(desk::Status::error) == "error");
+static_assert(desk::name(desk::Status::unsupported) == "unsupported");
+static_assert(desk::name(desk::Status::locked) == "locked");
+static_assert(desk::name(desk::Status::denied) == "denied");
+static_assert(desk::name(desk::Status::own) == "own");
+static_assert(desk::name(desk::Status::ambiguous) == "ambiguous");
 
 TEST(ReadRequest, WhichLinesGetAReply) {
   struct Case {

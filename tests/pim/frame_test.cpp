@@ -89,7 +89,7 @@ TEST(Frame, FieldsByRequestedType) {
       (void)pim::field<std::string>(args, key);
       ADD_FAILURE() << key;
     } catch (const pim::HelperError& e) {
-      EXPECT_EQ(e.code(), "failed") << key;
+      EXPECT_EQ(e.code(), pim::ErrorCode::failed) << key;
     }
   }
 }
@@ -100,11 +100,15 @@ TEST(Frame, KeysCompareAsCanonicallyEquivalentTexts) {
   EXPECT_EQ(pim::optionalField<std::string>(args, "CAF\xC3\x89"), std::nullopt);
 }
 
+// The codes are the host app's: renaming an enumerator must not change one.
+static_assert(pim::name(pim::ErrorCode::unsupported) == "unsupported");
+static_assert(pim::name(pim::ErrorCode::failed) == "failed");
+static_assert(pim::name(pim::ErrorCode::denied) == "denied");
+static_assert(pim::name(pim::ErrorCode::target) == "target");
+static_assert(pim::name(pim::ErrorCode::date) == "date");
+static_assert(pim::name(pim::ErrorCode::identifier) == "identifier");
+
 TEST(Frame, EveryErrorCodeReachesTheAnswerAlone) {
-  EXPECT_EQ(pim::HelperError::denied.code(), "denied");
-  EXPECT_EQ(pim::HelperError::target.code(), "target");
-  EXPECT_EQ(pim::HelperError::date.code(), "date");
-  EXPECT_EQ(pim::HelperError::identifier.code(), "identifier");
   EXPECT_EQ(pim::answerLine(Json{{"error", "failed"}}), R"({"error":"failed"})");
   EXPECT_EQ(pim::answerLine(Json{{"ok", {{"a", 1}}}}), R"({"ok":{"a":1}})");
   // A text that is not UTF-8 cannot be written: the fixed failure line stands in.
