@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <filesystem>
+#include <memory>
 
 namespace apps {
 namespace {
@@ -110,12 +111,20 @@ Identity identity(std::int32_t pid) {
 }  // namespace apps
 
 namespace workspace {
+
+// A running application: its process, and the process's start time, which tells it from a later
+// process that reuses the pid.
+struct AppRef {
+  std::int32_t pid = 0;
+  std::uint64_t start = 0;
+};
+
 namespace {
 
 std::optional<App> live(std::int32_t pid) {
   auto start = apps::startTime(pid);
   if (!start) return std::nullopt;
-  return App{pid, *start};
+  return App(std::make_shared<AppRef>(AppRef{pid, *start}));
 }
 
 std::vector<xserver::Client> clientsNow() { return xserver::clients().value_or(std::vector<xserver::Client>{}); }
@@ -123,7 +132,7 @@ std::vector<xserver::Client> clientsNow() { return xserver::clients().value_or(s
 // The application's top-level window to bring forward: its front-most managed one.
 std::optional<xserver::Client> frontWindow(const App& app) {
   for (const xserver::Client& c : clientsNow()) {
-    if (c.pid == app.pid && c.managed) return c;
+    if (c.pid == app.ref().pid && c.managed) return c;
   }
   return std::nullopt;
 }
@@ -134,7 +143,7 @@ std::vector<App> runningApplications() {
   std::vector<App> out;
   for (const xserver::Client& c : clientsNow()) {
     if (!c.pid || !c.managed) continue;
-    if (std::any_of(out.begin(), out.end(), [&](const App& a) { return a.pid == *c.pid; })) continue;
+    if (std::any_of(out.begin(), out.end(), [&](const App& a) { return a.ref().pid == *c.pid; })) continue;
     if (auto app = live(*c.pid)) out.push_back(*app);
   }
   return out;
@@ -151,9 +160,13 @@ std::optional<App> frontmostApplication() {
 
 std::optional<App> applicationWithPid(std::int32_t pid) { return live(pid); }
 
-std::int32_t processIdentifier(const App& app) { return app.pid; }
+bool operator==(const App& a, const App& b) { return a.ref().pid == b.ref().pid && a.ref().start == b.ref().start; }
 
-bool isTerminated(const App& app) { return apps::startTime(app.pid) != std::optional<std::uint64_t>(app.instance); }
+std::int32_t processIdentifier(const App& app) { return app.ref().pid; }
+
+bool isTerminated(const App& app) {
+  return apps::startTime(app.ref().pid) != std::optional<std::uint64_t>(app.ref().start);
+}
 
 bool isActive(const App& app) {
   if (isTerminated(app)) return false;
@@ -166,7 +179,7 @@ int activationPolicy(const App& app) {
   const xserver::Atoms& a = xserver::atoms();
   bool anyWindow = false;
   for (const xserver::Client& c : clientsNow()) {
-    if (c.pid != app.pid || !c.managed) continue;
+    if (c.pid != app.ref().pid || !c.managed) continue;
     anyWindow = true;
     // An application with an ordinary window that shows in the task bar is one users switch to.
     const bool ordinary = c.types.empty() || c.has(a.typeNormal, c.types) || c.has(a.typeDialog, c.types);
@@ -177,12 +190,12 @@ int activationPolicy(const App& app) {
 
 std::optional<std::string> bundleIdentifier(const App& app) {
   if (isTerminated(app)) return std::nullopt;
-  return apps::identity(app.pid).identifier;
+  return apps::identity(app.ref().pid).identifier;
 }
 
 std::optional<std::string> localizedName(const App& app) {
   if (isTerminated(app)) return std::nullopt;
-  return apps::identity(app.pid).name;
+  return apps::identity(app.ref().pid).name;
 }
 
 // Linux applications have no bundle: the executable stands for it.
@@ -191,7 +204,7 @@ std::optional<std::string> bundlePath(const App& app) { return executablePath(ap
 std::optional<std::string> executablePath(const App& app) {
   if (isTerminated(app)) return std::nullopt;
   std::error_code ec;
-  auto target = std::filesystem::read_symlink("/proc/" + std::to_string(app.pid) + "/exe", ec);
+  auto target = std::filesystem::read_symlink("/proc/" + std::to_string(app.ref().pid) + "/exe", ec);
   if (ec) return std::nullopt;
   return target.string();
 }

@@ -2,6 +2,13 @@
 #include "platform/sim/world.h"
 
 namespace workspace {
+
+// The simulated application behind a handle: its process and which launch of it the world lists.
+struct AppRef {
+  std::int32_t pid = 0;
+  std::uint64_t instance = 0;  // distinguishes a relaunched application from its predecessor
+};
+
 namespace {
 
 std::uint64_t instanceOf(const Json& a) {
@@ -15,17 +22,17 @@ const Json* entry(const App& app) {
   if (!apps || !apps->is_array()) return nullptr;
   for (const Json& a : *apps) {
     const Json* pid = sim::member(a, "pid");
-    if (!pid || !pid->is_number_integer() || pid->get<std::int64_t>() != app.pid) continue;
-    if (instanceOf(a) == app.instance) return &a;
+    if (!pid || !pid->is_number_integer() || pid->get<std::int64_t>() != app.ref().pid) continue;
+    if (instanceOf(a) == app.ref().instance) return &a;
   }
   return nullptr;
 }
 
 App handle(const Json& a) {
-  App app;
-  app.pid = sim::member(a, "pid")->get<std::int32_t>();
-  app.instance = instanceOf(a);
-  return app;
+  auto ref = std::make_shared<AppRef>();
+  ref->pid = sim::member(a, "pid")->get<std::int32_t>();
+  ref->instance = instanceOf(a);
+  return App(std::move(ref));
 }
 
 bool valid(const Json& a) {
@@ -81,7 +88,11 @@ std::optional<App> applicationWithPid(std::int32_t pid) {
   return found;
 }
 
-std::int32_t processIdentifier(const App& app) { return app.pid; }
+bool operator==(const App& a, const App& b) {
+  return a.ref().pid == b.ref().pid && a.ref().instance == b.ref().instance;
+}
+
+std::int32_t processIdentifier(const App& app) { return app.ref().pid; }
 
 bool isTerminated(const App& app) {
   auto guard = sim::lock();
@@ -95,7 +106,7 @@ bool isActive(const App& app) {
   if (a == nullptr || flag(a, "terminated", false)) return false;
   // Unless the world says otherwise, the frontmost application is the active one.
   const Json* front = sim::member(sim::world(), "frontmost");
-  const bool frontmost = front && front->is_number_integer() && front->get<std::int64_t>() == app.pid;
+  const bool frontmost = front && front->is_number_integer() && front->get<std::int64_t>() == app.ref().pid;
   return flag(a, "active", frontmost);
 }
 
@@ -117,8 +128,8 @@ bool activate(const App& app, unsigned options) {
   sim::count("workspace.activate");
   const Json* a = entry(app);
   if (a == nullptr || flag(a, "terminated", false)) return false;
-  sim::world()["frontmost"] = app.pid;
-  sim::record({{"event", "activate"}, {"pid", app.pid}, {"options", options}});
+  sim::world()["frontmost"] = app.ref().pid;
+  sim::record({{"event", "activate"}, {"pid", app.ref().pid}, {"options", options}});
   return true;
 }
 
