@@ -12,6 +12,7 @@ packages=(
   libicu-dev                         # Unicode text rules, time zones, calendars
   libsqlite3-dev                     # the Messages store
   jq                                 # the demo prints what the helpers recorded in the world
+  clang-format clang-tidy            # the format and lint checks (scripts/format.sh, scripts/tidy.sh)
   # desk-helper on a Linux desktop, and its headless desktop suite
   pkg-config libdbus-1-dev libxcb1-dev libxcb-res0-dev libatspi2.0-dev   # D-Bus, X11, AT-SPI roles
   xvfb dbus-daemon openbox at-spi2-core fonts-dejavu-core                # the headless desktop
