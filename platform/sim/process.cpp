@@ -1,8 +1,9 @@
 #include "platform/process.h"
 #include "platform/sim/world.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
+#include <system_error>
 #include <unistd.h>
 
 namespace process {
@@ -29,8 +30,22 @@ bool osVersionAtLeast(int major, int minor, int patch) {
   const Json* v = sim::member(sim::world(), "osVersion");
   // An unknown version is too old for anything that asks.
   if (!v || !v->is_string()) return false;
+  // "major[.minor[.patch]]": numbers that are missing, or do not fit, count as 0; a major number that
+  // cannot be read makes the version unknown.
+  const std::string& text = v->get_ref<const std::string&>();
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
   int have[3] = {0, 0, 0};
-  if (std::sscanf(v->get<std::string>().c_str(), "%d.%d.%d", &have[0], &have[1], &have[2]) < 1) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && (at == end || *at++ != '.')) break;
+    auto [next, ec] = std::from_chars(at, end, have[i]);
+    if (ec != std::errc()) {
+      if (i == 0) return false;
+      have[i] = 0;
+      break;
+    }
+    at = next;
+  }
   const int want[3] = {major, minor, patch};
   for (int i = 0; i < 3; ++i) {
     if (have[i] != want[i]) return have[i] > want[i];

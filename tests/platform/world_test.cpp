@@ -27,6 +27,12 @@ TEST_F(World, VersionComparison) {
   EXPECT_TRUE(process::osVersionAtLeast(12, 6, 9));
   useWorld({{"osVersion", "fourteen"}});
   EXPECT_FALSE(process::osVersionAtLeast(1, 0, 0));
+  // A number too large for the comparison is not a version, never a wrapped one.
+  useWorld({{"osVersion", "99999999999.0.0"}});
+  EXPECT_FALSE(process::osVersionAtLeast(1, 0, 0));
+  useWorld({{"osVersion", "26.99999999999"}});
+  EXPECT_TRUE(process::osVersionAtLeast(26, 0, 0));
+  EXPECT_FALSE(process::osVersionAtLeast(26, 0, 1));
 }
 
 TEST_F(World, ApplicationsAreLookedUpAfreshAndRelaunchesAreNewObjects) {
