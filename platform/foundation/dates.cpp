@@ -72,9 +72,10 @@ std::string iso8601(double date) {
   std::int64_t y;
   unsigned m, d;
   civilFromDays(days, y, m, d);
+  // Large enough for any year of a 64-bit count of seconds, so the text is never cut.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(y), m, d,
-                static_cast<int>(rem / 3600), static_cast<int>(rem / 60 % 60), static_cast<int>(rem % 60));
+  (void)std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(y), m, d,
+                      static_cast<int>(rem / 3600), static_cast<int>(rem / 60 % 60), static_cast<int>(rem % 60));
   return buf;
 }
 

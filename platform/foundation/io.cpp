@@ -19,32 +19,35 @@ std::mutex& outputLock() {
 
 }  // namespace
 
-void lineBufferStdout() { std::setvbuf(stdout, nullptr, _IOLBF, 0); }
+// Should it fail, every line is still flushed on its own by writeLine.
+void lineBufferStdout() { (void)std::setvbuf(stdout, nullptr, _IOLBF, 0); }
 
+// A failed write to standard output or error has nowhere to be reported: these are the only ways
+// to the host app. Their results are dropped on purpose.
 void writeLine(std::string_view text) {
   std::lock_guard<std::mutex> guard(outputLock());
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  (void)std::fwrite(text.data(), 1, text.size(), stdout);
+  (void)std::fputc('\n', stdout);
+  (void)std::fflush(stdout);
 }
 
 void writeStderrLine(std::string_view text) {
   std::lock_guard<std::mutex> guard(outputLock());
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  (void)std::fwrite(text.data(), 1, text.size(), stderr);
+  (void)std::fputc('\n', stderr);
+  (void)std::fflush(stderr);
 }
 
 void flush() {
   std::lock_guard<std::mutex> guard(outputLock());
-  std::fflush(stdout);
+  (void)std::fflush(stdout);
 }
 
 void flushAndExit(int status) {
   // The lock is never released: a writer on another thread waits until the process is gone.
   outputLock().lock();
-  std::fflush(stdout);
-  std::fflush(stderr);
+  (void)std::fflush(stdout);
+  (void)std::fflush(stderr);
   std::_Exit(status);
 }
 
