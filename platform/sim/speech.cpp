@@ -152,7 +152,7 @@ RecognitionTask Recognizer::recognitionTask(RecognitionRequest& request, ResultH
   const Json& speech = speechSection();
   auto fromStart = sim::voice::deliveries(sim::member(speech, "timeline"));
   auto fromEnd = sim::voice::deliveries(sim::member(speech, "afterEndAudio"));
-  auto req = request.impl();
+  const auto& req = request.impl();
   {
     std::lock_guard<std::mutex> g(req->m);
     sim::record({{"event", "speech.task"},
