@@ -37,7 +37,8 @@ icu::BreakIterator* characterBreaks() {
     if (U_FAILURE(status)) b.reset();
     return b;
   }();
-  return it.get();
+  // The analyzer takes the initialiser's moved-from pointer for this one (a false use after free).
+  return it.get();  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
 icu::UnicodeString nfd(std::string_view s) {

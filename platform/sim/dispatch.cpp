@@ -54,7 +54,8 @@ double nextEvent(Dispatch& s, bool withTimers) {
 // Where a wait may move the clock to: the next event, held at the first pause. Nothing when the
 // clock has to stand still until other work arrives.
 std::optional<double> permittedTarget(Dispatch& s, double next) {
-  const double hold = s.pauses.empty() ? forever : s.pauses.front();
+  // The check sees a narrowing in this double-to-double choice that is not there.
+  const double hold = s.pauses.empty() ? forever : s.pauses.front();  // NOLINT(bugprone-narrowing-conversions)
   if (next <= hold) {
     if (next == forever) return std::nullopt;
     return next;

@@ -56,6 +56,8 @@ bool osVersionAtLeast(int major, int minor, int patch) {
 std::optional<std::string> homeFolder() {
   auto guard = sim::lock();
   if (const Json* h = sim::member(sim::world(), "home"); h && h->is_string()) return h->get<std::string>();
+  // Nothing in the helpers changes the environment, so reading it races with nothing.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   if (const char* env = std::getenv("HOME"); env && *env) return std::string(env);
   return std::nullopt;
 }

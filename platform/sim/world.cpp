@@ -76,6 +76,8 @@ void readFile(State& s) {
 
 void loadFromEnvironment(State& s) {
   s.loaded = true;
+  // Nothing in the helpers changes the environment, so reading it races with nothing.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   const char* path = std::getenv(worldVariable);
   if (path == nullptr || *path == '\0') return;
   s.path = path;
