@@ -147,9 +147,11 @@ void findClients(std::vector<Client>& out, const std::vector<std::size_t>& frame
     xcb_window_t window;
   };
   std::vector<Search> level;
+  level.reserve(frames.size());
   for (std::size_t i : frames) level.push_back({i, out[i].frame});
   for (int depth = 1; depth < maxFrameDepth && !level.empty(); ++depth) {
     std::vector<xcb_query_tree_cookie_t> trees;
+    trees.reserve(level.size());
     for (const Search& s : level) trees.push_back(xcb_query_tree(display, s.window));
     std::vector<Search> next;
     for (std::size_t k = 0; k < level.size(); ++k) {
@@ -159,6 +161,7 @@ void findClients(std::vector<Client>& out, const std::vector<std::size_t>& frame
       for (int j = 0; j < xcb_query_tree_children_length(t.get()); ++j) next.push_back({level[k].index, kids[j]});
     }
     std::vector<xcb_get_property_cookie_t> states;
+    states.reserve(next.size());
     for (const Search& s : next) states.push_back(askProperty(s.window, names.wmState, XCB_GET_PROPERTY_TYPE_ANY, 2));
     std::vector<bool> found(out.size(), false);
     for (std::size_t k = 0; k < next.size(); ++k) {
