@@ -1,12 +1,20 @@
 // This process and the Linux system it runs on.
 #include "platform/process.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace process {
+namespace {
+
+// Room for the strings of one password-file record.
+constexpr std::size_t passwdBufferBytes = 16384;
+
+}  // namespace
 
 std::int32_t parentPid() { return static_cast<std::int32_t>(::getppid()); }
 
@@ -21,8 +29,16 @@ double systemUptime() {
 bool osVersionAtLeast(int, int, int) { return true; }
 
 std::optional<std::string> homeFolder() {
+  // Nothing in the helpers changes the environment, so reading it races with nothing.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   if (const char* env = std::getenv("HOME"); env && *env) return std::string(env);
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return std::string(pw->pw_dir);
+  // getpwuid_r: the record getpwuid returns is shared by every thread that asks.
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> strings(passwdBufferBytes);
+  if (::getpwuid_r(::getuid(), &entry, strings.data(), strings.size(), &found) == 0 && found && entry.pw_dir &&
+      *entry.pw_dir)
+    return std::string(entry.pw_dir);
   return std::nullopt;
 }
 

@@ -121,7 +121,8 @@ bool connected() {
     display = nullptr;
   }
   if (display) return true;
-  if (!std::getenv("DISPLAY")) return false;
+  // Nothing in the helpers changes the environment, so reading it races with nothing.
+  if (!std::getenv("DISPLAY")) return false;  // NOLINT(concurrency-mt-unsafe)
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c)) {
