@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 
 namespace {
 
@@ -15,21 +16,16 @@ constexpr std::int64_t morning = 794'739'600;  // 2026-03-09T09:00:00Z in second
 
 std::int64_t minutesBefore(int minutes) { return pimtest::nanoseconds(morning - minutes * 60); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: pim-demo-store <world.json>\n";
-    return 2;
-  }
+// Makes the store and names its home in the world file; throws when either cannot be written.
+void makeDemo(const char* worldArgument) {
   namespace fs = std::filesystem;
-  const fs::path worldPath = fs::absolute(argv[1]);
+  const fs::path worldPath = fs::absolute(worldArgument);
   const fs::path home = worldPath.parent_path() / "home";
   const fs::path folder = home / "Library" / "Messages";
   fs::create_directories(folder);
   for (const char* name : {"chat.db", "chat.db-wal", "chat.db-shm"}) fs::remove(folder / name);
 
-  try {
+  {
     pimtest::Store s((folder / "chat.db").string());
     s.begin();
     const auto alice = s.handle("+15550101");
@@ -56,15 +52,30 @@ int main(int argc, char** argv) {
     s.message({.guid = "A3", .body = pimtest::archivedBody("Yes, 12:30 at the corner place \xF0\x9F\x8C\xAE"),
                .fromMe = true, .date = minutesBefore(30)}, {direct});
     s.commit();
-  } catch (const std::exception& e) {
-    std::cerr << "pim-demo-store: " << e.what() << "\n";
-    return 1;
   }
 
   nlohmann::json world = nlohmann::json::object();
   if (std::ifstream in(worldPath); in) world = nlohmann::json::parse(in, nullptr, false);
   if (!world.is_object()) world = nlohmann::json::object();
   world["home"] = home.string();
-  std::ofstream(worldPath) << world.dump(2) << "\n";
+  std::ofstream out(worldPath);
+  out << world.dump(2) << "\n";
+  if (!out.flush()) throw std::runtime_error("cannot write " + worldPath.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: pim-demo-store <world.json>\n";
+    return 2;
+  }
+  // Every failure, of the folders, the store or the world file, is reported and ends with 1.
+  try {
+    makeDemo(argv[1]);
+  } catch (const std::exception& e) {
+    std::cerr << "pim-demo-store: " << e.what() << "\n";
+    return 1;
+  }
   return 0;
 }
