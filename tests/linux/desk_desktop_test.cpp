@@ -115,15 +115,16 @@ TEST_F(LinuxDesktop, TheCoveringWindowIsWhatTheHitAndTheWindowListSee) {
     for (int i = 0; i < 500; ++i) {
       auto l = app->layout();
       Json r = l.count("coverLabel") ? hitAt(l["coverLabel"]) : Json::object();
-      if (r.value("status", "") == "ok" && r["window"]["title"] == "Cover Window") {
+      // Shown, placed and laid out: the label is where the application says it is.
+      if (r.value("status", "") == "ok" && r["chain"].is_array() && !r["chain"].empty() &&
+          r["chain"][0].value("value", "") == "Covering label") {
         coverLabel = l["coverLabel"];
         return true;
       }
     }
     return false;
   }());
-  Json hit = hitAt(coverLabel);
-  EXPECT_EQ(hit["chain"][0]["value"], "Covering label");
+  EXPECT_EQ(hitAt(coverLabel)["window"]["title"], "Cover Window");
   Json list = windowsIn(layout.at("window"));
   ASSERT_EQ(list["windows"].size(), 2u);
   EXPECT_EQ(list["windows"][0]["title"], "Cover Window");
