@@ -1,8 +1,9 @@
 // desk-helper's "hit" and "windows" on a headless Linux desktop beside the floor: the same D-Bus and
 // X11 calls made directly by bench/linux/desk_linux_floor.c. Starts its own desktop (as the desktop
 // suite does), times each request through desk-helper's real pipes, alternating with the floor's,
-// and prints one line per request kind: the two medians, the median ratio of the pairs, and
-// desk-helper's own work per platform call.
+// and prints for each request kind the two medians, the median ratio of the pairs, and the time
+// each spent on a processor, whose difference spread over the platform calls is desk-helper's own
+// work per call.
 #include "tests/linux/desktop.h"
 
 #include <algorithm>
@@ -23,12 +24,27 @@ double medianUs(std::vector<double> v) {
 struct Samples {
   std::vector<double> helper, floor, ratio;
   int calls = 0;
+  double helperCpuUs = 0, floorCpuUs = 0;  // time on a processor per request
 };
+
+// Nanoseconds the process has run on a processor (the first field of /proc/<pid>/schedstat): unlike
+// the wall clock, it does not grow while the process waits for its peers or for a busy machine.
+double cpuUs(int pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+  unsigned long long ns = 0;
+  if (f) {
+    if (std::fscanf(f, "%llu", &ns) != 1) ns = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(ns) / 1000.0;
+}
 
 // Alternates desk-helper's request with the floor's, so that both meet the same load.
 Samples measure(linuxdesk::DeskHelper& helper, const Json& request, e2e::Child& floor) {
   Samples s;
+  double helperCpu = 0, floorCpu = 0;
   for (int i = -1; i < rounds; ++i) {  // round -1 warms both up: connections, first lookups
+    if (i == 0) helperCpu = cpuUs(helper.pid()), floorCpu = cpuUs(floor.pid());
     const auto start = std::chrono::steady_clock::now();
     Json reply = helper.request(request);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
@@ -41,15 +57,18 @@ Samples measure(linuxdesk::DeskHelper& helper, const Json& request, e2e::Child& 
     s.ratio.push_back(us / std::max(f.value("us", 0.0), 1.0));
     s.calls = f.value("calls", 0);
   }
+  s.helperCpuUs = (cpuUs(helper.pid()) - helperCpu) / rounds;
+  s.floorCpuUs = (cpuUs(floor.pid()) - floorCpu) / rounds;
   return s;
 }
 
 void report(const char* what, const Samples& s) {
   const double helperUs = medianUs(s.helper), floorUs = medianUs(s.floor);
   std::printf("%-8s desk-helper %8.1f us   floor %8.1f us   ratio %.2f (median of pairs)   D-Bus calls %2d   "
-              "floor per call %6.1f us   own work per call %5.2f us\n",
-              what, helperUs, floorUs, medianUs(s.ratio), s.calls, s.calls ? floorUs / s.calls : 0.0,
-              s.calls ? (helperUs - floorUs) / s.calls : 0.0);
+              "floor per call %6.1f us\n         on a processor per request: desk-helper %7.1f us   floor %7.1f us   "
+              "desk-helper's own work per call %5.2f us\n",
+              what, helperUs, floorUs, medianUs(s.ratio), s.calls, s.calls ? floorUs / s.calls : 0.0, s.helperCpuUs,
+              s.floorCpuUs, s.calls ? (s.helperCpuUs - s.floorCpuUs) / s.calls : 0.0);
 }
 
 }  // namespace

@@ -28,7 +28,12 @@ struct Identity {
 // about the same process without another walk over the windows.
 void learn(const std::vector<xserver::Client>& clients);
 
-// The identity of the process: as learnt for this instance of it, else read from the windows now.
-Identity identity(std::int32_t pid);
+// The identity of the process started at `start` (its startTime): as learnt for this instance of
+// it, else read from the windows now.
+Identity identity(std::int32_t pid, std::uint64_t start);
+
+// What the last `learn` noted for the pid, without checking that it is still the same process: for
+// a caller that has just called `learn` with the windows it describes.
+std::optional<Identity> learnt(std::int32_t pid);
 
 }  // namespace apps

@@ -76,7 +76,7 @@ std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relative
                   {keyIsOnscreen, onScreen}};
     if (c.pid) {
       entry[keyOwnerPid] = *c.pid;
-      if (auto owner = apps::identity(*c.pid).name) entry[keyOwnerName] = std::move(*owner);
+      if (auto id = apps::learnt(*c.pid); id && id->name) entry[keyOwnerName] = *id->name;
     }
     if (c.title) entry[keyName] = *c.title;
     list.push_back(std::move(entry));

@@ -94,18 +94,23 @@ void learn(const std::vector<xserver::Client>& clients) {
   }
 }
 
-Identity identity(std::int32_t pid) {
-  auto start = startTime(pid);
-  if (!start) return {};
-  if (const Known* k = find(pid, *start)) return k->identity;
+Identity identity(std::int32_t pid, std::uint64_t start) {
+  if (const Known* k = find(pid, start)) return k->identity;
   if (auto clients = xserver::clients()) {
     learn(*clients);
-    if (const Known* k = find(pid, *start)) return k->identity;
+    if (const Known* k = find(pid, start)) return k->identity;
   }
   // A process without windows is named by its command.
   Identity id;
   if (auto comm = firstLine(procPath(pid, "comm")); comm && !comm->empty()) id.name = comm;
   return id;
+}
+
+std::optional<Identity> learnt(std::int32_t pid) {
+  for (auto k = known.rbegin(); k != known.rend(); ++k) {
+    if (k->pid == pid) return k->identity;
+  }
+  return std::nullopt;
 }
 
 }  // namespace apps
@@ -190,12 +195,12 @@ int activationPolicy(const App& app) {
 
 std::optional<std::string> bundleIdentifier(const App& app) {
   if (isTerminated(app)) return std::nullopt;
-  return apps::identity(app.ref().pid).identifier;
+  return apps::identity(app.ref().pid, app.ref().start).identifier;
 }
 
 std::optional<std::string> localizedName(const App& app) {
   if (isTerminated(app)) return std::nullopt;
-  return apps::identity(app.ref().pid).name;
+  return apps::identity(app.ref().pid, app.ref().start).name;
 }
 
 // Linux applications have no bundle: the executable stands for it.

@@ -76,6 +76,7 @@ class DeskHelper {
  public:
   explicit DeskHelper(const Desktop& desktop);
   Json request(Json request);
+  int pid() const { return child_.pid(); }
 
  private:
   e2e::Child child_;
