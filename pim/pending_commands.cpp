@@ -5,6 +5,3 @@
 namespace RemindersApp {
 const pim::Commands commands{};
 }
-namespace LocationApp {
-const pim::Commands commands{};
-}

@@ -47,7 +47,7 @@ struct Delegate {
 };
 
 // +[CLLocationManager locationServicesEnabled].
-bool locationServicesEnabled();
+[[nodiscard]] bool locationServicesEnabled();
 
 // A CLLocationManager.
 class Manager {
@@ -59,7 +59,7 @@ class Manager {
 
   void setDelegate(Delegate delegate);
   void setDesiredAccuracy(double metres);
-  int authorizationStatus() const;
+  [[nodiscard]] int authorizationStatus() const;
   // Shows the when-in-use prompt when the status is not determined; the answer arrives later as
   // an authorization change.
   void requestWhenInUseAuthorization();
