@@ -52,12 +52,18 @@ struct Updating {
   Updating& operator=(const Updating&) = delete;
 };
 
+// A process runs one command, so the delegate starts empty; starting it afresh here keeps that true
+// where one process runs several (tests, fuzzing).
+void freshDelegate() { delegate() = Delegate{}; }
+
 Json access(const Json&) {
+  freshDelegate();
   requestAccess();
   return true;
 }
 
 Json current(const Json&) {
+  freshDelegate();
   requireAccess();
   const location::Location fix = currentLocation();
   Json record = {
