@@ -7,6 +7,7 @@
 #include "platform/text.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace ContactsApp {
@@ -30,22 +31,19 @@ const std::vector<contacts::Key>& keys() {
   return k;
 }
 
-bool isAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-// Appends the text's phone digits to `out`.
+// Appends the text's phone digits to `out`: ASCII texts byte by byte, others scalar by scalar.
 void appendPhoneDigits(std::string& out, std::string_view s) {
-  if (isAscii(s)) {
-    for (char c : s)
-      if (c >= '0' && c <= '9') out.push_back(c);
-    return;
+  const std::size_t mark = out.size();
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out.resize(mark);
+      text::forEachScalar(s, [&](char32_t scalar) {
+        if (auto v = text::decimalDigitValue(scalar)) out.push_back(static_cast<char>('0' + *v));
+      });
+      return;
+    }
+    if (c >= '0' && c <= '9') out.push_back(c);
   }
-  text::forEachScalar(s, [&](char32_t c) {
-    if (auto v = text::decimalDigitValue(c)) out.push_back(static_cast<char>('0' + *v));
-  });
 }
 
 bool phoneShaped(std::string_view query) {
@@ -128,12 +126,11 @@ std::optional<Matcher> matcher(std::string_view query) {
   }
   std::string digits = phoneDigits(query);
   if (digits.size() >= minPhoneDigits && phoneShaped(query)) {
-    return Matcher([digits = std::move(digits)](const contacts::Contact& contact) {
-      thread_local std::string own;
+    return Matcher([digits = std::move(digits), own = std::string()](const contacts::Contact& contact) mutable {
       for (const std::string& number : contacts::phoneNumbers(contact)) {
         own.clear();
         appendPhoneDigits(own, number);
-        if (own.find(digits) != std::string::npos) return true;
+        if (memmem(own.data(), own.size(), digits.data(), digits.size()) != nullptr) return true;
       }
       return false;
     });

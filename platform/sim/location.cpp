@@ -78,10 +78,17 @@ void deliverDuringRun(const std::shared_ptr<Manager::State>& state, std::uint64_
   });
 }
 
-void recordCall(const char* event, Json extra = Json::object()) {
+// Appends the call to the world's record. `saved` false leaves the saving to the next kept change
+// (a start's entry is saved with its stop's), sparing the file a write per call.
+void recordCall(const char* event, Json extra = Json::object(), bool saved = true) {
   extra["event"] = event;
   extra["clock"] = sim::clockNow();
-  sim::record(std::move(extra));
+  if (saved) return sim::record(std::move(extra));
+  Json& w = sim::world();
+  if (!w.is_object()) return;
+  Json& r = w["record"];
+  if (!r.is_array()) r = Json::array();
+  r.push_back(std::move(extra));
 }
 
 }  // namespace
@@ -144,7 +151,7 @@ void Manager::startUpdatingLocation() {
     if (state_->updating) return;  // already running: the timeline goes on
     state_->updating = true;
     run = ++state_->run;
-    recordCall("location.startUpdatingLocation", {{"desiredAccuracy", state_->desiredAccuracy}});
+    recordCall("location.startUpdatingLocation", {{"desiredAccuracy", state_->desiredAccuracy}}, false);
   }
   const double start = sim::clockNow();
   if (const Json* updates = sim::member(section(), "updates"); updates && updates->is_array()) {
