@@ -1,6 +1,6 @@
 // Whole-process benchmark of the commands that wait on the clock: "location current" with its fix
 // at 19.9 s and "location access" timing out at 85 s (both virtual), and "contacts access", beside
-// the static start-up floor (bench/pim_startup_floor.c). The waits cost no real time, so each
+// the static start-up floor (bench/floors/pim_startup_floor.c). The waits cost no real time, so each
 // command should take at most 1.3 times the floor plus 1 ms. Reports medians: the programs run in
 // turn, round after round, so that other work on the machine weighs on each alike.
 //
