@@ -1,14 +1,12 @@
-// The simulated Accessibility API: each application's element tree from the world's
-// "accessibility" key, with a result code and an answer delay per request on the virtual clock.
-// See docs/world-accessibility.md.
+// The simulated Accessibility API: answers each request from the applications' element trees
+// (accessibility_world.h), with a result code and an answer delay per request on the virtual
+// clock, and keeps attribute writes in the world. See docs/world-accessibility.md.
 #include "platform/accessibility.h"
 #include "platform/sim/accessibility.h"
+#include "platform/sim/accessibility_world.h"
 #include "platform/sim/world.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace ax {
@@ -25,351 +23,20 @@ struct ElementRef {
 
 namespace {
 
+using sim::axworld::Answer;
+using sim::axworld::AtPoint;
+using sim::axworld::Cache;
+using sim::axworld::current;
+using sim::axworld::geometryValue;
+using sim::axworld::inherit;
+using sim::axworld::isAnswerWrapper;
+using sim::axworld::Node;
+using sim::axworld::noNode;
+using sim::axworld::SimValue;
+using sim::axworld::Tree;
+
 // The system-wide messaging time-out an element has until one is set on it.
 constexpr float defaultMessagingTimeout = 6.0f;
-constexpr std::uint32_t noNode = std::numeric_limits<std::uint32_t>::max();
-constexpr double inherit = -1;  // an answer delay taken from the element, then the application
-
-// A value as the world holds it; element references are resolved once the whole world is read.
-struct SimValue {
-  enum class Kind { null, text, number, boolean, geometry, element, list, url, other };
-  Kind kind = Kind::null;
-  std::string text;  // text, url, or the id an element reference names
-  double number = 0;
-  bool boolean = false;
-  ax::GeometryValue geometry;
-  std::int32_t pid = 0;  // element reference: the owning application…
-  std::uint32_t node = noNode;  // …and its node there (noNode: no such element)
-  std::vector<SimValue> items;
-};
-
-struct Answer {
-  int code = ax::success;
-  double delay = inherit;
-  SimValue value;
-  std::optional<int> setCode;  // what a write of the attribute ends with, when the world says
-};
-
-struct Node {
-  std::string traceId;
-  std::string pointer;  // where the element sits in the world, for kept writes
-  bool writable = true;
-  std::vector<std::pair<std::string, Answer>> attributes;
-  std::optional<geometry::Rect> frame;     // the "frame" shorthand
-  std::optional<geometry::Rect> hitFrame;  // what element lookups by frame use
-  bool hasChildren = false;
-  std::vector<std::uint32_t> children;
-  std::uint32_t parent = noNode;
-  std::uint32_t window = noNode;
-  double delay = inherit;
-  bool gone = false;
-};
-
-struct AtPoint {
-  std::optional<geometry::Point> at;
-  std::optional<geometry::Rect> within;
-  int code = ax::success;
-  double delay = inherit;
-  bool hasElement = false;
-  SimValue element;  // kind element
-};
-
-struct Tree {
-  std::int32_t pid = 0;
-  double delay = 0;
-  std::optional<int> code;
-  std::vector<Node> nodes;  // nodes[0] is the application element
-  bool hasWindows = false;
-  std::vector<std::uint32_t> windows;
-  std::vector<AtPoint> atPoint;
-  std::unordered_map<std::string, std::uint32_t> ids;
-};
-
-struct Cache {
-  std::uint64_t generation = 0;
-  bool built = false;
-  bool trusted = false;
-  std::unordered_map<std::int32_t, Tree> trees;
-  std::uint64_t tracedGeneration = 0;
-  bool tracing = false;
-  std::vector<std::string> trace;
-};
-
-Cache& cache() {
-  static Cache* c = new Cache;
-  return *c;
-}
-
-std::optional<double> numberIn(const Json& v) {
-  if (!v.is_number()) return std::nullopt;
-  return v.get<double>();
-}
-
-std::optional<std::int64_t> integerIn(const Json* v) {
-  if (!v) return std::nullopt;
-  return json::integral(*v);
-}
-
-// Numbers of an array of exactly `n` numbers.
-bool numbers(const Json& v, std::size_t n, double* out) {
-  if (!v.is_array() || v.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    auto d = numberIn(v[i]);
-    if (!d) return false;
-    out[i] = *d;
-  }
-  return true;
-}
-
-std::optional<geometry::Rect> rectIn(const Json* v) {
-  double f[4];
-  if (!v || !numbers(*v, 4, f)) return std::nullopt;
-  return geometry::Rect{f[0], f[1], f[2], f[3]};
-}
-
-SimValue geometryValue(int type, const double* f, std::size_t n) {
-  SimValue s;
-  s.kind = SimValue::Kind::geometry;
-  s.geometry.type = type;
-  for (std::size_t i = 0; i < n; ++i) s.geometry.fields[i] = f[i];
-  return s;
-}
-
-SimValue parseValue(const Json& v, std::int32_t pid) {
-  SimValue s;
-  switch (v.type()) {
-    case Json::value_t::null:
-      return s;
-    case Json::value_t::string:
-      s.kind = SimValue::Kind::text;
-      s.text = v.get<std::string>();
-      return s;
-    case Json::value_t::boolean:
-      s.kind = SimValue::Kind::boolean;
-      s.boolean = v.get<bool>();
-      return s;
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-      s.kind = SimValue::Kind::number;
-      s.number = v.get<double>();
-      return s;
-    case Json::value_t::array:
-      s.kind = SimValue::Kind::list;
-      for (const Json& item : v) s.items.push_back(parseValue(item, pid));
-      return s;
-    default:
-      break;
-  }
-  double f[4];
-  struct Shape {
-    const char* key;
-    int type;
-    std::size_t n;
-  };
-  static constexpr Shape shapes[] = {{"point", ax::valueTypePoint, 2},
-                                     {"size", ax::valueTypeSize, 2},
-                                     {"rect", ax::valueTypeRect, 4},
-                                     {"range", ax::valueTypeRange, 2}};
-  for (const Shape& shape : shapes) {
-    if (const Json* g = sim::member(v, shape.key)) {
-      if (numbers(*g, shape.n, f)) return geometryValue(shape.type, f, shape.n);
-      s.kind = SimValue::Kind::other;
-      return s;
-    }
-  }
-  if (const Json* u = sim::member(v, "url"); u && u->is_string()) {
-    s.kind = SimValue::Kind::url;
-    s.text = u->get<std::string>();
-    return s;
-  }
-  if (const Json* e = sim::member(v, "element"); e && e->is_string()) {
-    s.kind = SimValue::Kind::element;
-    s.text = e->get<std::string>();
-    auto owner = integerIn(sim::member(v, "pid"));
-    s.pid = owner && *owner >= std::numeric_limits<std::int32_t>::min() &&
-                    *owner <= std::numeric_limits<std::int32_t>::max()
-                ? static_cast<std::int32_t>(*owner)
-                : pid;
-    return s;
-  }
-  s.kind = SimValue::Kind::other;
-  return s;
-}
-
-bool isAnswerWrapper(const Json& v) {
-  return v.is_object() && (v.contains("code") || v.contains("delay") || v.contains("value") || v.contains("setCode"));
-}
-
-double delayIn(const Json* v) {
-  if (!v) return inherit;
-  auto d = numberIn(*v);
-  return d && *d >= 0 ? *d : inherit;
-}
-
-int codeIn(const Json* v, int otherwise) {
-  auto c = integerIn(v);
-  return c && *c >= std::numeric_limits<int>::min() && *c <= std::numeric_limits<int>::max() ? static_cast<int>(*c)
-                                                                                              : otherwise;
-}
-
-Answer parseAnswer(const Json& v, std::int32_t pid) {
-  Answer a;
-  if (!isAnswerWrapper(v)) {
-    a.value = parseValue(v, pid);
-    return a;
-  }
-  a.code = codeIn(sim::member(v, "code"), ax::success);
-  a.delay = delayIn(sim::member(v, "delay"));
-  if (const Json* value = sim::member(v, "value")) a.value = parseValue(*value, pid);
-  if (const Json* set = sim::member(v, "setCode")) a.setCode = codeIn(set, ax::errorFailure);
-  return a;
-}
-
-const Answer* attribute(const Node& node, std::string_view name) {
-  for (const auto& [key, answer] : node.attributes) {
-    if (key == name) return &answer;
-  }
-  return nullptr;
-}
-
-// Reads the attributes and structure keys of one node (and, recursively, its children).
-std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::uint32_t window, bool isWindow,
-                      std::string pointer) {
-  const std::uint32_t index = static_cast<std::uint32_t>(tree.nodes.size());
-  tree.nodes.emplace_back();
-  Node node;
-  node.pointer = std::move(pointer);
-  node.parent = parent;
-  node.window = isWindow ? index : window;
-  node.traceId = "#" + std::to_string(index);
-  if (given.is_object()) {
-    for (auto it = given.begin(); it != given.end(); ++it) {
-      if (it.key().rfind("AX", 0) == 0) node.attributes.emplace_back(it.key(), parseAnswer(it.value(), tree.pid));
-    }
-    if (const Json* id = sim::member(given, "id"); id && id->is_string()) {
-      node.traceId = id->get<std::string>();
-      tree.ids.emplace(node.traceId, index);
-    }
-    node.frame = rectIn(sim::member(given, "frame"));
-    node.delay = delayIn(sim::member(given, "delay"));
-    if (const Json* g = sim::member(given, "gone"); g && g->is_boolean()) node.gone = g->get<bool>();
-    if (const Json* w = sim::member(given, "writable"); w && w->is_boolean()) node.writable = w->get<bool>();
-  }
-  // Lookups find the element where it is: its "AXPosition" and "AXSize" where given and readable,
-  // the frame shorthand otherwise.
-  auto readable = [&](std::string_view name, int type) -> const double* {
-    const Answer* a = attribute(node, name);
-    if (!a || a->code != ax::success || a->value.kind != SimValue::Kind::geometry || a->value.geometry.type != type)
-      return nullptr;
-    return a->value.geometry.fields;
-  };
-  const double* position = readable(ax::attrPosition, ax::valueTypePoint);
-  const double* size = readable(ax::attrSize, ax::valueTypeSize);
-  if ((position || node.frame) && (size || node.frame)) {
-    node.hitFrame = geometry::Rect{position ? position[0] : node.frame->x, position ? position[1] : node.frame->y,
-                                   size ? size[0] : node.frame->width, size ? size[1] : node.frame->height};
-  }
-  const Json* children = sim::member(given, "children");
-  const std::string childrenAt = node.pointer + "/children/";
-  tree.nodes[index] = std::move(node);
-  if (children && children->is_array()) {
-    tree.nodes[index].hasChildren = true;
-    std::size_t k = 0;
-    for (const Json& child : *children) {
-      const std::uint32_t c =
-          addNode(tree, child, index, isWindow ? index : window, false, childrenAt + std::to_string(k++));
-      tree.nodes[index].children.push_back(c);
-    }
-  }
-  return index;
-}
-
-Tree buildTree(const Json& given, std::int32_t pid, const std::string& pointer) {
-  Tree tree;
-  tree.pid = pid;
-  tree.delay = std::max(0.0, delayIn(sim::member(given, "delay")));
-  if (const Json* c = sim::member(given, "code")) tree.code = codeIn(c, ax::errorFailure);
-  addNode(tree, given, noNode, noNode, false, pointer);
-  tree.nodes[0].traceId = "#0";
-  tree.nodes[0].delay = inherit;
-  tree.nodes[0].window = noNode;
-  // The focus shorthands answer the application's focus attributes unless those are given.
-  for (const auto& [key, name] : {std::pair{"focusedWindow", ax::attrFocusedWindow},
-                                  std::pair{"focusedElement", ax::attrFocusedUIElement}}) {
-    const Json* id = sim::member(given, key);
-    if (!id || !id->is_string() || attribute(tree.nodes[0], name)) continue;
-    Answer a;
-    a.value = parseValue(Json{{"element", *id}}, pid);
-    tree.nodes[0].attributes.emplace_back(std::string(name), std::move(a));
-  }
-  if (const Json* windows = sim::member(given, "windows"); windows && windows->is_array()) {
-    tree.hasWindows = true;
-    std::size_t j = 0;
-    for (const Json& w : *windows)
-      tree.windows.push_back(addNode(tree, w, 0, noNode, true, pointer + "/windows/" + std::to_string(j++)));
-  }
-  if (const Json* entries = sim::member(given, "atPoint"); entries && entries->is_array()) {
-    for (const Json& e : *entries) {
-      AtPoint a;
-      double f[2];
-      if (const Json* at = sim::member(e, "at"); at && numbers(*at, 2, f)) a.at = geometry::Point{f[0], f[1]};
-      a.within = rectIn(sim::member(e, "within"));
-      a.code = codeIn(sim::member(e, "code"), ax::success);
-      a.delay = delayIn(sim::member(e, "delay"));
-      if (const Json* el = sim::member(e, "element"); el && el->is_string()) {
-        a.hasElement = true;
-        Json ref = {{"element", *el}};
-        if (const Json* p = sim::member(e, "pid")) ref["pid"] = *p;
-        a.element = parseValue(ref, pid);
-      }
-      tree.atPoint.push_back(std::move(a));
-    }
-  }
-  return tree;
-}
-
-void resolve(SimValue& v, const Cache& c) {
-  if (v.kind == SimValue::Kind::element) {
-    v.node = noNode;
-    auto t = c.trees.find(v.pid);
-    if (t != c.trees.end()) {
-      auto n = t->second.ids.find(v.text);
-      if (n != t->second.ids.end()) v.node = n->second;
-    }
-  }
-  for (SimValue& item : v.items) resolve(item, c);
-}
-
-// The typed form of the current world, built again whenever the world changes.
-Cache& current() {
-  Cache& c = cache();
-  const std::uint64_t g = sim::generation();
-  if (c.built && c.generation == g) return c;
-  c.trees.clear();
-  c.built = true;
-  c.generation = g;
-  const Json& w = sim::world();
-  const Json* trusted = sim::member(w, "trusted");
-  c.trusted = trusted && trusted->is_boolean() && trusted->get<bool>();
-  if (const Json* apps = sim::member(w, "accessibility"); apps && apps->is_array()) {
-    std::size_t i = 0;
-    for (const Json& app : *apps) {
-      const std::string pointer = "/accessibility/" + std::to_string(i++);
-      auto pid = integerIn(sim::member(app, "pid"));
-      if (!pid || *pid < 1 || *pid > std::numeric_limits<std::int32_t>::max()) continue;
-      const auto p = static_cast<std::int32_t>(*pid);
-      if (!c.trees.count(p)) c.trees.emplace(p, buildTree(app, p, pointer));
-    }
-  }
-  for (auto& [pid, tree] : c.trees) {
-    for (Node& node : tree.nodes) {
-      for (auto& [name, answer] : node.attributes) resolve(answer.value, c);
-    }
-    for (AtPoint& a : tree.atPoint) resolve(a.element, c);
-  }
-  return c;
-}
 
 ax::Element handle(std::int32_t pid, std::uint32_t node, const Cache& c, float timeout) {
   auto ref = std::make_shared<ax::ElementRef>();
@@ -531,7 +198,7 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
     return {*tree->code, {Null{}}};
   }
   if (!node || node->gone) return {errorInvalidUIElement, {Null{}}};
-  const Answer* given = ::attribute(*node, attribute);
+  const Answer* given = sim::axworld::attribute(*node, attribute);
   if (given) {
     if (!answerInTime(effectiveDelay(given->delay, node, *tree), ref.timeout)) return {errorCannotComplete, {Null{}}};
     if (given->code != success) return {given->code, {Null{}}};

@@ -1,0 +1,102 @@
+// The simulated Accessibility API's world: each application's element tree as read from the
+// world's "accessibility" key, typed once per world. accessibility.cpp answers requests from it.
+// See docs/world-accessibility.md.
+#pragma once
+
+#include "platform/accessibility.h"
+#include "platform/geometry.h"
+#include "platform/json.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace sim::axworld {
+
+constexpr std::uint32_t noNode = std::numeric_limits<std::uint32_t>::max();
+constexpr double inherit = -1;  // an answer delay taken from the element, then the application
+
+// A value as the world holds it; element references are resolved once the whole world is read.
+struct SimValue {
+  enum class Kind { null, text, number, boolean, geometry, element, list, url, other };
+  Kind kind = Kind::null;
+  std::string text;  // text, url, or the id an element reference names
+  double number = 0;
+  bool boolean = false;
+  ::ax::GeometryValue geometry;
+  std::int32_t pid = 0;  // element reference: the owning application…
+  std::uint32_t node = noNode;  // …and its node there (noNode: no such element)
+  std::vector<SimValue> items;
+};
+
+struct Answer {
+  int code = ::ax::success;
+  double delay = inherit;
+  SimValue value;
+  std::optional<int> setCode;  // what a write of the attribute ends with, when the world says
+};
+
+struct Node {
+  std::string traceId;
+  std::string pointer;  // where the element sits in the world, for kept writes
+  bool writable = true;
+  std::vector<std::pair<std::string, Answer>> attributes;
+  std::optional<geometry::Rect> frame;     // the "frame" shorthand
+  std::optional<geometry::Rect> hitFrame;  // what element lookups by frame use
+  bool hasChildren = false;
+  std::vector<std::uint32_t> children;
+  std::uint32_t parent = noNode;
+  std::uint32_t window = noNode;
+  double delay = inherit;
+  bool gone = false;
+};
+
+struct AtPoint {
+  std::optional<geometry::Point> at;
+  std::optional<geometry::Rect> within;
+  int code = ::ax::success;
+  double delay = inherit;
+  bool hasElement = false;
+  SimValue element;  // kind element
+};
+
+struct Tree {
+  std::int32_t pid = 0;
+  double delay = 0;
+  std::optional<int> code;
+  std::vector<Node> nodes;  // nodes[0] is the application element
+  bool hasWindows = false;
+  std::vector<std::uint32_t> windows;
+  std::vector<AtPoint> atPoint;
+  std::unordered_map<std::string, std::uint32_t> ids;
+};
+
+struct Cache {
+  std::uint64_t generation = 0;
+  bool built = false;
+  bool trusted = false;
+  std::unordered_map<std::int32_t, Tree> trees;
+  std::uint64_t tracedGeneration = 0;
+  bool tracing = false;
+  std::vector<std::string> trace;
+};
+
+// The typed form of the current world, built again whenever the world changes. Call with the
+// simulation's lock held.
+Cache& current();
+
+// The answer the world gives for the node's attribute, or nothing when it gives none.
+const Answer* attribute(const Node& node, std::string_view name);
+
+// A geometry value of the kind with the first `n` of its numbers.
+SimValue geometryValue(int type, const double* f, std::size_t n);
+
+// True when a world value is an answer object ({"code", "delay", "value"}) rather than a value.
+bool isAnswerWrapper(const Json& v);
+
+}  // namespace sim::axworld
