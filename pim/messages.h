@@ -43,6 +43,25 @@ std::string chatName(const Value& displayName, const Value& chatIdentifier);
 // True when the text is empty after trimming the white-space set and U+FFFC.
 bool isBlank(std::string_view text);
 
+// Positions of the values in a row of the message statement, in the order of its select list.
+enum class MessageColumn : std::size_t {
+  guid,             // m.guid
+  text,             // m.text
+  attributedBody,   // m.attributedBody
+  isFromMe,         // m.is_from_me
+  date,             // m.date
+  service,          // m.service
+  sender,           // h.id: the sender's handle
+  chatGuid,         // c.guid
+  chatDisplayName,  // c.display_name
+  chatIdentifier,   // c.chat_identifier
+};
+// Values in a row of the message statement.
+inline constexpr std::size_t messageColumns = static_cast<std::size_t>(MessageColumn::chatIdentifier) + 1;
+
+// The value of the column in a row of the message statement.
+inline const Value& column(const Row& row, MessageColumn c) { return row[static_cast<std::size_t>(c)]; }
+
 // The message record of a row of the message statement, or nothing when the row is dropped.
 std::optional<Json> decodeMessage(const Row& row);
 
@@ -50,7 +69,10 @@ std::optional<Json> decodeMessage(const Row& row);
 // command defines it; the others are plans with a fixed join order that give the same rows.
 enum class Plan { chosen, asWritten, newestFirst, chatFirst };
 
-// A read-only connection to the store, open for one command.
+// A read-only connection to the store, open for one command. The connection, the chat record and
+// "recent" are in messages_database.cpp; the fetch plans (statementFor, runPlan, messages) in
+// messages_plans.cpp; the statement helpers in messages_statement.h; record decoding in
+// messages_records.cpp.
 class Database {
  public:
   // Opens the store under the home folder and probes it; throws HelperError "denied".

@@ -1,0 +1,246 @@
+// How the rows of "recent" are fetched: the message statement as written, the plans with a fixed
+// join order that give its rows, and the choice between them by the chat's size.
+#include "pim/messages.h"
+#include "pim/messages_statement.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+namespace MessagesApp {
+namespace {
+
+// The plans below give the message statement's rows with the join order fixed, so that the
+// planner's statistics (present in some stores, absent in others) cannot pick a plan that scans
+// the whole history. They keep the statement's conditions word for word (the "?1 IS NULL" terms
+// are settled by whether a chat is given) and its bound of 500 rows; rows of equal date come
+// newest row first, then by chat, where the statement leaves their order open. Their select list
+// is the statement's, in the order of MessageColumn.
+constexpr std::string_view columns =
+    "SELECT m.guid, m.text, m.attributedBody, m.is_from_me, m.date, m.service, h.id,\n"
+    "       c.guid, c.display_name, c.chat_identifier\n";
+constexpr std::string_view ordinary = "m.item_type = 0 AND m.associated_message_type = 0";
+constexpr std::string_view stillMember =
+    "(m.is_from_me = 1 OR EXISTS (\n"
+    "    SELECT 1 FROM chat_handle_join member\n"
+    "    WHERE member.chat_id = c.ROWID AND member.handle_id = m.handle_id\n"
+    "  ))";
+constexpr std::string_view deterministicOrder = "ORDER BY m.date DESC, m.ROWID DESC, c.ROWID\n";
+constexpr std::string_view rowBound = "LIMIT 500";
+// The same bound, kept by runPlan for the statement that cannot (see newestFirstStatement).
+constexpr std::size_t rowLimit = 500;
+
+// After the record's columns, the all-chats walk gives the message's row id and the chat's.
+constexpr int messageRowColumn = static_cast<int>(messageColumns);
+constexpr int chatRowColumn = messageRowColumn + 1;
+
+// Walks the date index from the newest message: cost grows with how far back the rows lie.
+// For one chat the walk reads the index alone (alias d: date and row id, no table row) and probes
+// each entry in the chat's join rows, so only the chat's own messages are read; with the chat's
+// row taken first, the index order is the answer's order and nothing is sorted. m is d's own row,
+// so ordering by d.date and d.ROWID is ordering by m.date and m.ROWID.
+std::string newestFirstStatement(bool oneChat) {
+  std::string s(columns);
+  if (oneChat) {
+    s += "FROM chat c\n"
+         "CROSS JOIN message d INDEXED BY message_idx_date\n"
+         "CROSS JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_id = d.ROWID\n"
+         "CROSS JOIN message m ON m.ROWID = d.ROWID\n"
+         "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
+         "WHERE c.guid = ?1 AND ";
+    s += ordinary;
+    s += std::string("\n  AND ") + std::string(stillMember) + "\n";
+    s += "ORDER BY d.date DESC, d.ROWID DESC, c.ROWID\n";
+  } else {
+    // A message in several chats gives its rows one after another, in the order of its join
+    // rows: runPlan puts them in chat order and applies the bound, so the statement sorts
+    // nothing (a sort of the rows of equal date and message would take every row through it).
+    s.insert(s.size() - 1, ", m.ROWID, c.ROWID");
+    s += "FROM message m INDEXED BY message_idx_date\n"
+         "CROSS JOIN chat_message_join j ON j.message_id = m.ROWID\n"
+         "CROSS JOIN chat c ON c.ROWID = j.chat_id\n"
+         "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
+         "WHERE ";
+    s += ordinary;
+    s += "\nORDER BY m.date DESC, m.ROWID DESC";
+    return s;
+  }
+  s += rowBound;
+  return s;
+}
+
+// Reads the chat's own messages and sorts them: cost grows with the chat's size.
+std::string chatFirstStatement() {
+  std::string s(columns);
+  s += "FROM chat c\n"
+       "CROSS JOIN chat_message_join j ON c.ROWID = j.chat_id\n"
+       "CROSS JOIN message m ON j.message_id = m.ROWID\n"
+       "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
+       "WHERE c.guid = ?1 AND ";
+  s += ordinary;
+  s += std::string("\n  AND ") + std::string(stillMember) + "\n";
+  s += deterministicOrder;
+  s += rowBound;
+  return s;
+}
+
+// The statement as written with the deterministic order for rows of equal date: the fallback
+// when a store lacks an index the fixed plans name.
+std::string writtenOrderedStatement() {
+  std::string s(messageStatement);
+  const std::string_view order = "ORDER BY m.date DESC\n";
+  s.replace(s.find(order), order.size(), deterministicOrder);
+  return s;
+}
+
+// How many messages a chat holds (all chats of that guid, as the plans match them), counted up
+// to ?2 (the count costs about 37 ns per message).
+constexpr std::string_view chatSizeStatement =
+    "SELECT count(*) FROM (SELECT 1 FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+    "WHERE c.guid = ?1 LIMIT ?2)";
+
+// Chats up to this size are read whole and sorted: that is never slow. Larger ones first walk the
+// date index, within a budget of virtual-machine instructions proportional to the chat's size;
+// a chat whose messages lie too far back runs out of it and is read whole after all. Measured on
+// a store of 1,000,000 messages: reading a chat whole costs about 4.3 us per message, the walk
+// about 75 ns per instruction (4 instructions per index entry, most of them a probe), so the
+// budget below makes the wasted walk cost at most about as much as reading the chat whole. The
+// first walk of a large chat gets the budget of the smallest large one, which spares counting
+// every message of a chat whose newest messages are near; only when it runs out is the chat
+// counted whole and walked again with its own budget.
+constexpr std::int64_t chatFirstLargestChat = 2000;
+constexpr int budgetCheckInterval = 1000;          // instructions between checks
+constexpr std::int64_t budgetPerChatMessage = 60;  // instructions allowed per message of the chat
+constexpr std::int64_t firstWalkBudget = (chatFirstLargestChat + 1) * budgetPerChatMessage;
+
+}  // namespace
+
+const std::string_view messageStatement =
+    "SELECT m.guid, m.text, m.attributedBody, m.is_from_me, m.date, m.service, h.id,\n"
+    "       c.guid, c.display_name, c.chat_identifier\n"
+    "FROM message m\n"
+    "JOIN chat_message_join j ON j.message_id = m.ROWID\n"
+    "JOIN chat c ON c.ROWID = j.chat_id\n"
+    "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
+    "WHERE (?1 IS NULL OR c.guid = ?1) AND m.item_type = 0 AND m.associated_message_type = 0\n"
+    "  AND (?1 IS NULL OR m.is_from_me = 1 OR EXISTS (\n"
+    "    SELECT 1 FROM chat_handle_join member\n"
+    "    WHERE member.chat_id = c.ROWID AND member.handle_id = m.handle_id\n"
+    "  ))\n"
+    "ORDER BY m.date DESC\n"
+    "LIMIT 500";
+
+std::string Database::statementFor(Plan plan, bool oneChat) {
+  switch (plan) {
+    case Plan::asWritten:
+      return std::string(messageStatement);
+    case Plan::chatFirst:
+      return oneChat ? chatFirstStatement() : newestFirstStatement(false);
+    case Plan::newestFirst:
+    case Plan::chosen:
+      break;
+  }
+  return newestFirstStatement(oneChat);
+}
+
+std::optional<std::int64_t> Database::chatSize(const std::string& chat, std::int64_t upTo) {
+  Statement s = prepare(handle_, chatSizeStatement);
+  if (!s) return std::nullopt;
+  bind(s.get(), {chat, upTo});
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_int64(s.get(), 0);
+}
+
+namespace {
+
+struct Budget {
+  std::int64_t left;
+};
+
+int spend(void* state) {
+  auto* budget = static_cast<Budget*>(state);
+  budget->left -= budgetCheckInterval;
+  return budget->left < 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool Database::runPlan(Plan plan, const std::optional<std::string>& chat, std::optional<std::int64_t> budget,
+                       const std::function<bool(const Row&)>& take) {
+  Statement s = prepare(handle_, statementFor(plan, chat.has_value()));
+  // A store without an index a fixed plan names reads through the statement as written.
+  if (!s && plan != Plan::asWritten) s = prepare(handle_, writtenOrderedStatement()), budget.reset();
+  if (!s) throw pim::HelperError(pim::ErrorCode::failed);
+  bind(s.get(), {chat ? Parameter(*chat) : Parameter(std::monostate{})});
+  Budget left{budget.value_or(0)};
+  if (budget) sqlite3_progress_handler(handle_, budgetCheckInterval, spend, &left);
+  struct Unset {
+    sqlite3* db;
+    bool on;
+    ~Unset() {
+      if (on) sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    }
+  } unset{handle_, budget.has_value()};
+  const bool inChatOrder = sqlite3_column_count(s.get()) > chatRowColumn;
+  // The rows of the current message, by chat row id, until a row of another message comes.
+  std::vector<std::pair<std::int64_t, Row>> group;
+  std::int64_t groupMessage = 0;
+  std::size_t given = 0;
+  auto flush = [&] {
+    std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [chatRow, row] : group) {
+      if (given == rowLimit || !take(row)) return false;
+      ++given;
+    }
+    group.clear();
+    return true;
+  };
+  for (;;) {
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_DONE) {
+      if (inChatOrder) flush();
+      return true;
+    }
+    if (rc == SQLITE_INTERRUPT && budget && left.left < 0) return false;
+    if (rc != SQLITE_ROW) throw pim::HelperError(pim::ErrorCode::failed);
+    if (!inChatOrder) {
+      if (!take(rowValues(s.get(), messageColumns))) return true;
+      continue;
+    }
+    const std::int64_t message = sqlite3_column_int64(s.get(), messageRowColumn);
+    if (!group.empty() && message != groupMessage && !flush()) return true;
+    groupMessage = message;
+    group.emplace_back(sqlite3_column_int64(s.get(), chatRowColumn), rowValues(s.get(), messageColumns));
+  }
+}
+
+void Database::messages(const std::optional<std::string>& chat, Plan plan, const std::function<bool(const Row&)>& take,
+                        const std::function<void()>& restart) {
+  if (plan == Plan::chosen && chat) {
+    const auto size = chatSize(*chat, chatFirstLargestChat + 1);
+    if (size && *size > chatFirstLargestChat) {
+      if (runPlan(Plan::newestFirst, chat, firstWalkBudget, take)) return;
+      // The walk ran out: what it took is dropped and the rows come again, by a walk with the
+      // chat's own budget or whole from the chat.
+      restart();
+      const auto whole = chatSize(*chat, std::numeric_limits<std::int64_t>::max());
+      if (whole && *whole * budgetPerChatMessage > firstWalkBudget) {
+        if (runPlan(Plan::newestFirst, chat, *whole * budgetPerChatMessage, take)) return;
+        restart();
+      }
+    }
+    plan = Plan::chatFirst;
+  }
+  runPlan(plan == Plan::chosen ? Plan::newestFirst : plan, chat, std::nullopt, take);
+}
+
+std::vector<Row> Database::messageRows(const std::optional<std::string>& chat, Plan plan) {
+  std::vector<Row> rows;
+  messages(
+      chat, plan, [&](const Row& row) { rows.push_back(row); return true; }, [&] { rows.clear(); });
+  return rows;
+}
+
+}  // namespace MessagesApp
