@@ -64,17 +64,19 @@ class CurrentZone {
 Json eventRecord(const eventkit::Event& e, CurrentZone& current) {
   const std::string& zone = e.timeZone ? *e.timeZone : current.get();
   auto write = [&](double date) { return e.isAllDay ? day(date, zone) : dates::iso8601(date); };
-  Json record = {{"id", e.calendarItemIdentifier},
-                 {"title", e.title.value_or("")},
-                 {"start", write(e.startDate)},
-                 {"end", write(e.isAllDay ? exclusiveDayEnd(e.startDate, e.endDate, zone) : e.endDate)},
-                 {"allDay", e.isAllDay}};
+  // Built member by member: an initializer list copies every value once more.
+  Json record = Json::object();
+  record["id"] = e.calendarItemIdentifier;
+  record["title"] = e.title ? *e.title : std::string();
+  record["start"] = write(e.startDate);
+  record["end"] = write(e.isAllDay ? exclusiveDayEnd(e.startDate, e.endDate, zone) : e.endDate);
+  record["allDay"] = e.isAllDay;
   if (e.timeZone) record["timeZone"] = *e.timeZone;
   if (e.hasRecurrenceRules || e.isDetached) {
-    Json recurrence = {{"seriesId", e.calendarItemExternalIdentifier.value_or(e.calendarItemIdentifier)},
-                       {"exception", e.isDetached}};
+    Json& recurrence = record["recurrence"];
+    recurrence["seriesId"] = e.calendarItemExternalIdentifier ? *e.calendarItemExternalIdentifier : e.calendarItemIdentifier;
+    recurrence["exception"] = e.isDetached;
     if (e.occurrenceDate) recurrence["originalStart"] = write(*e.occurrenceDate);
-    record["recurrence"] = std::move(recurrence);
   }
   return record;
 }
@@ -84,27 +86,7 @@ Json events(const Json& arguments) {
   const eventkit::Calendar calendar = target(reference);
   const double from = instant(pim::field<std::string>(arguments, "from"));
   const double to = instant(pim::field<std::string>(arguments, "to"));
-  const auto fetched = eventkit::eventsMatching(store(), eventkit::predicateForEvents(store(), from, to, {calendar}));
-
-  // Cancelled events go before the cut. The earliest by start, equal starts in the store's order:
-  // ordering by (start, place) picks and orders exactly what a stable sort of all would.
-  struct Entry {
-    double start;
-    std::uint32_t place;
-    bool operator<(const Entry& o) const { return start < o.start || (start == o.start && place < o.place); }
-  };
-  std::vector<Entry> kept;
-  kept.reserve(fetched.size());
-  for (std::size_t i = 0; i < fetched.size(); ++i)
-    if (fetched[i].status != eventkit::eventStatus::canceled)
-      kept.push_back({fetched[i].startDate, static_cast<std::uint32_t>(i)});
-  const std::size_t answered = std::min(kept.size(), maxEvents);
-  std::partial_sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(answered), kept.end());
-
-  Json out = Json::array();
-  CurrentZone current;
-  for (std::size_t i = 0; i < answered; ++i) out.push_back(eventRecord(fetched[kept[i].place], current));
-  return out;
+  return eventRecords(eventkit::eventsMatching(store(), eventkit::predicateForEvents(store(), from, to, {calendar})));
 }
 
 std::optional<eventkit::RecurrenceRule> recurrenceRule(const Json& draft) {
@@ -165,5 +147,28 @@ constexpr std::array<pim::Command, 4> table{{
 }  // namespace
 
 const pim::Commands commands{table};
+
+Json eventRecords(const std::vector<eventkit::Event>& fetched) {
+  // Cancelled events go before the cut. The earliest by start, equal starts in the store's order:
+  // ordering by (start, place) picks and orders exactly what a stable sort of all would.
+  struct Entry {
+    double start;
+    std::uint32_t place;
+    bool operator<(const Entry& o) const { return start < o.start || (start == o.start && place < o.place); }
+  };
+  std::vector<Entry> kept;
+  kept.reserve(fetched.size());
+  for (std::size_t i = 0; i < fetched.size(); ++i)
+    if (fetched[i].status != eventkit::eventStatus::canceled)
+      kept.push_back({fetched[i].startDate, static_cast<std::uint32_t>(i)});
+  const std::size_t answered = std::min(kept.size(), maxEvents);
+  std::partial_sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(answered), kept.end());
+
+  Json out = Json::array();
+  CurrentZone current;
+  out.get_ref<Json::array_t&>().reserve(answered);
+  for (std::size_t i = 0; i < answered; ++i) out.push_back(eventRecord(fetched[kept[i].place], current));
+  return out;
+}
 
 }  // namespace CalendarApp

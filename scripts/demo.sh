@@ -71,7 +71,16 @@ pim '{"chat":"iMessage;+;chat493021","people":["bob@example.com","+15550101"]}' 
 pim '{"chat":"iMessage;+;chat493021"}' messages chat
 pim '{"chat":"iMessage;-;+15550101","text":"See you at 12:30","recipient":"+15550101"}' messages send
 pim '{"chat":"iMessage;+;chat493021","text":"hi all","recipient":"+15550101"}' messages send
-pim '{}' calendar events
+echo
+echo "== pim-helper calendar against the demo event store"
+pim '' calendar calendars
+pim '' calendar access
+pim '' calendar calendars
+work_cal='"target":{"calendarId":"C0FFEE02-WORK","accountId":"9B2D5F31-SRC-EXCHANGE"}'
+home_cal='"target":{"calendarId":"C0FFEE01-HOME","accountId":"7A1C4E20-SRC-ICLOUD"}'
+pim "{$work_cal,\"from\":\"2026-03-09T00:00:00+01:00\",\"to\":\"2026-03-16T00:00:00+01:00\"}" calendar events
+pim "{$home_cal,\"draft\":{\"title\":\"Climbing\",\"timing\":{\"allDay\":false,\"timeZone\":\"Europe/Berlin\",\"start\":\"2026-03-12T17:00:00Z\",\"end\":\"2026-03-12T19:00:00Z\"},\"recurrence\":{\"frequency\":\"weekly\",\"interval\":1,\"count\":4}}}" calendar create-event
+pim "{$home_cal,\"from\":\"2026-03-26T00:00:00+01:00\",\"to\":\"2026-04-03T00:00:00+02:00\"}" calendar events
 
 # voice-helper: dictation until the host writes "stop", then one live clip.
 echo

@@ -2,7 +2,9 @@
 
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/basictz.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -58,6 +60,27 @@ std::unique_ptr<icu::TimeZone> zone(std::string_view identifier) {
   return tz;
 }
 
+// Writes `n` as `width` digits at `out`.
+void putDigits(char* out, unsigned n, int width) {
+  for (int i = width - 1; i >= 0; --i, n /= 10) out[i] = static_cast<char>('0' + n % 10);
+}
+
+// "yyyy-MM-dd" of a civil date, written by hand for years of four digits: texts are written for
+// every record of an answer, and the formatted-print machinery costs more than the date.
+std::string dayDigits(std::int64_t y, unsigned m, unsigned d) {
+  if (y < 0 || y > 9999) {
+    // Large enough for any year of a 64-bit count of seconds, so the text is never cut.
+    char buf[48];
+    (void)std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+    return buf;
+  }
+  std::string out(10, '-');
+  putDigits(out.data(), static_cast<unsigned>(y), 4);
+  putDigits(out.data() + 5, m, 2);
+  putDigits(out.data() + 8, d, 2);
+  return out;
+}
+
 }  // namespace
 
 std::string iso8601(double date) {
@@ -72,11 +95,13 @@ std::string iso8601(double date) {
   std::int64_t y;
   unsigned m, d;
   civilFromDays(days, y, m, d);
-  // Large enough for any year of a 64-bit count of seconds, so the text is never cut.
-  char buf[64];
-  (void)std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(y), m, d,
-                      static_cast<int>(rem / 3600), static_cast<int>(rem / 60 % 60), static_cast<int>(rem % 60));
-  return buf;
+  std::string out = dayDigits(y, m, d);
+  const std::size_t at = out.size();
+  out.append("T00:00:00Z");
+  putDigits(out.data() + at + 1, static_cast<unsigned>(rem / 3600), 2);
+  putDigits(out.data() + at + 4, static_cast<unsigned>(rem / 60 % 60), 2);
+  putDigits(out.data() + at + 7, static_cast<unsigned>(rem % 60), 2);
+  return out;
 }
 
 std::optional<double> parseIso8601(std::string_view s) { return parseIso8601(s, false); }
@@ -210,9 +235,7 @@ std::string DayFormatter::string(double date) const {
       std::int64_t y;
       unsigned m, d;
       civilFromDays(static_cast<std::int64_t>(std::floor(local / 86400)), y, m, d);
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
-      return buf;
+      return dayDigits(y, m, d);
     }
   }
   icu::SimpleDateFormat* f = impl_->formatter();
@@ -237,6 +260,34 @@ std::optional<double> DayFormatter::date(std::string_view text) const {
 
 struct ZoneCalendar::Impl {
   std::unique_ptr<icu::GregorianCalendar> calendar;
+  std::unique_ptr<icu::TimeZone> zone;
+  const icu::BasicTimeZone* rules = nullptr;  // the zone's transitions, when it has them
+
+  std::optional<int32_t> offset(double date) const {
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone->getOffset(date * 1000.0, false, raw, dst, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return raw + dst;
+  }
+
+  // The first instant of the local day `day` (days since 1970 on the zone's clock) by arithmetic,
+  // when the zone's offset there is `hint` milliseconds and it has not changed in the two days
+  // before: then no earlier instant falls in that day. Nothing otherwise (the calendar decides).
+  std::optional<double> plainMidnight(std::int64_t day, int32_t hint) const {
+    if (!rules) return std::nullopt;
+    const double m = static_cast<double>(day) * 86400.0 - hint / 1000.0;
+    if (offset(m) != hint) return std::nullopt;
+    icu::TimeZoneTransition last;
+    if (rules->getPreviousTransition(m * 1000.0, true, last) && last.getTime() > (m - quietBefore) * 1000.0)
+      return std::nullopt;
+    return m;
+  }
+
+  // Two days: more than any change of a zone's offset.
+  static constexpr double quietBefore = 2 * 86400.0;
+  // Dates within this many seconds of 1970 take the arithmetic path.
+  static constexpr double plainRange = 1e11;
 };
 
 std::optional<ZoneCalendar> ZoneCalendar::make(std::string_view zoneId) {
@@ -250,6 +301,8 @@ std::optional<ZoneCalendar> ZoneCalendar::make(std::string_view zoneId) {
   ZoneCalendar c;
   c.impl_ = std::make_shared<Impl>();
   c.impl_->calendar = std::move(cal);
+  c.impl_->rules = dynamic_cast<const icu::BasicTimeZone*>(tz.get());
+  c.impl_->zone = std::move(tz);
   return c;
 }
 
@@ -274,9 +327,28 @@ std::optional<double> midnightAfter(icu::GregorianCalendar& cal, double date, in
 
 }  // namespace
 
-std::optional<double> ZoneCalendar::startOfDay(double date) const { return midnightAfter(*impl_->calendar, date, 0); }
+// Most days begin where arithmetic on the zone's offset says; the calendar settles the days near a
+// change of offset, where a midnight may be skipped or come twice.
+std::optional<double> ZoneCalendar::startOfDay(double date) const {
+  if (std::isfinite(date) && std::fabs(date) < Impl::plainRange) {
+    if (auto off = impl_->offset(date)) {
+      const auto day = static_cast<std::int64_t>(std::floor((date + *off / 1000.0) / 86400.0));
+      if (auto m = impl_->plainMidnight(day, *off)) return m;
+    }
+  }
+  return midnightAfter(*impl_->calendar, date, 0);
+}
 
 std::optional<DayInterval> ZoneCalendar::dayInterval(double date) const {
+  if (std::isfinite(date) && std::fabs(date) < Impl::plainRange) {
+    if (auto off = impl_->offset(date)) {
+      const auto day = static_cast<std::int64_t>(std::floor((date + *off / 1000.0) / 86400.0));
+      auto start = impl_->plainMidnight(day, *off);
+      auto next = start ? impl_->offset(*start + 86400.0) : std::nullopt;
+      auto end = next ? impl_->plainMidnight(day + 1, *next) : std::nullopt;
+      if (start && end) return DayInterval{*start, *end};
+    }
+  }
   auto start = midnightAfter(*impl_->calendar, date, 0);
   auto end = midnightAfter(*impl_->calendar, date, 1);
   if (!start || !end) return std::nullopt;

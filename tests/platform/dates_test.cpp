@@ -160,3 +160,38 @@ TEST(DatesZones, FixedOffsetsAndTheDataVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calendar's own answer: the day's fields set back to midnight, a skipped one read forward.
+double calendarMidnight(const char* zone, double date, int days) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::GregorianCalendar cal(icu::TimeZone::createTimeZone(zone), status);
+  cal.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+  cal.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+  cal.setTime(date * 1000, status);
+  cal.set(UCAL_DATE, cal.get(UCAL_DATE, status) + days);
+  cal.set(UCAL_HOUR_OF_DAY, 0);
+  cal.set(UCAL_MINUTE, 0);
+  cal.set(UCAL_SECOND, 0);
+  cal.set(UCAL_MILLISECOND, 0);
+  return cal.getTime(status) / 1000;
+}
+
+TEST(DatesZoneCalendar, MidnightsAgreeWithTheCalendarEverywhere) {
+  // Zones with changes at midnight, half-hour changes, a skipped day (Apia, 30 December 2011) and
+  // odd offsets; every seven hours for fifteen years.
+  for (const char* zone : {"Europe/Berlin", "America/Santiago", "America/Havana", "Australia/Lord_Howe", "Pacific/Apia",
+                           "Asia/Kathmandu", "America/St_Johns", "Asia/Beirut", "UTC"}) {
+    auto cal = dates::ZoneCalendar::make(zone);
+    ASSERT_TRUE(cal);
+    for (double date = 1293840000; date < 1767225600; date += 7 * 3600 + 17) {
+      ASSERT_EQ(cal->startOfDay(date), calendarMidnight(zone, date, 0)) << zone << " " << date;
+      auto day = cal->dayInterval(date);
+      ASSERT_TRUE(day);
+      ASSERT_EQ(day->end, calendarMidnight(zone, date, 1)) << zone << " " << date;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The calendar commands' argument objects as the host app writes them, on any bytes, through the
+// frame and the real handlers against an event store: one answer with one key, and nothing saved
+// unless the answer is the new event's identifier.
+#include "pim/frame.h"
+#include "platform/json.h"
+#include "platform/sim/world.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+const Json world = Json::parse(R"({
+  "osVersion": "14.5.0", "timeZone": "America/Santiago",
+  "eventkit": {
+    "authorization": {"event": "fullAccess"},
+    "sources": [{"id": "src", "title": "iCloud"}],
+    "calendars": [
+      {"id": "cal", "source": "src", "title": "Work", "entityTypes": 1, "writable": true},
+      {"id": "ro", "source": "src", "title": "Holidays", "entityTypes": 1, "writable": false},
+      {"id": "list", "source": "src", "title": "Inbox", "entityTypes": 2, "writable": true}
+    ],
+    "events": [
+      {"id": "e", "calendar": "cal", "title": "Standup", "timeZone": "Europe/Berlin",
+       "start": "2025-03-10T09:00:00", "end": "2025-03-10T09:15:00",
+       "recurrence": {"frequency": "daily", "interval": 1}},
+      {"id": "d", "calendar": "cal", "allDay": true, "start": "2025-09-06", "end": "2025-09-08"}
+    ]
+  }
+})");
+
+std::size_t savedEvents() {
+  auto guard = sim::lock();
+  return sim::world()["eventkit"]["events"].size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  for (std::string_view command : {"events", "create-event"}) {
+    sim::reset(world);
+    const std::vector<std::string_view> line{"calendar", command};
+    const Json answer = pim::run(line, [&] { return std::optional<std::string>(input); });
+    if (!answer.is_object() || answer.size() != 1) std::abort();
+    const bool saved = savedEvents() != world["eventkit"]["events"].size();
+    if (command == "create-event" && saved != answer.contains("ok")) std::abort();
+    if (command == "events" && saved) std::abort();
+    if (auto it = answer.find("ok"); it != answer.end() && command == "events" && (!it->is_array() || it->size() > 101))
+      std::abort();
+    if (pim::answerLine(answer).find('\n') != std::string::npos) std::abort();
+  }
+  return 0;
+}

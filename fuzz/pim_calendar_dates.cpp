@@ -1,0 +1,49 @@
+// The date texts of the calendar commands on any bytes: "from"/"to" and timed starts (`instant`),
+// and all-day days (`eventDate`) in zones with and without a midnight on every day. A text either
+// reads or fails with "date"; what reads writes back to itself.
+#include "pim/calendar_dates.h"
+#include "pim/frame.h"
+#include "platform/dates.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* zones[] = {"UTC", "Europe/Berlin", "America/Santiago", "Asia/Kathmandu", "Pacific/Apia"};
+
+template <typename F>
+void readsOrRefuses(F read) {
+  try {
+    read();
+  } catch (const pim::HelperError& e) {
+    if (e.code() != pim::code::date) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  readsOrRefuses([&] {
+    const double date = CalendarApp::instant(text);
+    if (!std::isfinite(date)) std::abort();
+    // A whole-second "Z" text is written back as it was read.
+    if (text.size() == 20 && text.back() == 'Z' && dates::iso8601(date) != text) std::abort();
+  });
+  for (const char* zone : zones) {
+    readsOrRefuses([&] {
+      const double start = CalendarApp::eventDate(text, true, zone);
+      if (CalendarApp::day(start, zone) != text) std::abort();
+      auto calendar = dates::ZoneCalendar::make(zone);
+      if (!calendar || calendar->startOfDay(start) != start) std::abort();
+    });
+  }
+  const auto plain = dates::parseIso8601(text, false);
+  const auto fractional = dates::parseIso8601(text, true);
+  if (plain && fractional) std::abort();  // a text has a fraction or it has none
+  return 0;
+}
