@@ -20,7 +20,7 @@ void readsOrRefuses(F read) {
   try {
     read();
   } catch (const pim::HelperError& e) {
-    if (e.code() != pim::code::date) std::abort();
+    if (e.code() != pim::ErrorCode::date) std::abort();
   }
 }
 
