@@ -3,9 +3,11 @@
 #include "desk/emit.h"
 #include "desk/highlight.h"
 #include "desk/inspection.h"
+#include "desk/maps.h"
 #include "desk/running_app.h"
 #include "desk/state.h"
 #include "desk/status.h"
+#include "desk/switch_app.h"
 #include "platform/dispatch.h"
 #include "platform/haptics.h"
 #include "platform/io.h"
@@ -35,11 +37,10 @@ void opSwitchApp(std::int64_t id, const Json& request) {
     reply(id, Status::none);
     return;
   }
-  // Raising and launching applications by name is not built yet.
-  reply(id, Status::unsupported);
+  replyWithApplication(id, switchApp(it->get_ref<const std::string&>()));
 }
 
-void opPending(std::int64_t id, const Json&) { reply(id, Status::unsupported); }
+void opOpenMaps(std::int64_t id, const Json& request) { replyWithApplication(id, openMaps(request)); }
 
 void opFill(std::int64_t id, const Json& request) { reply(id, fillEmptyField(request) ? Status::ok : Status::none); }
 
@@ -101,7 +102,7 @@ struct Operation {
 // Compared with `op` in this order, by exact string equality.
 constexpr std::array<Operation, 11> operations{{
     {"switchApp", opSwitchApp},
-    {"openMaps", opPending},
+    {"openMaps", opOpenMaps},
     {"application", application},
     {"fill", opFill},
     {"highlight", opHighlight},

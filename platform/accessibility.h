@@ -23,6 +23,7 @@ inline constexpr int errorIllegalArgument = -25201;
 inline constexpr int errorInvalidUIElement = -25202;
 inline constexpr int errorCannotComplete = -25204;  // also what a messaging time-out ends with
 inline constexpr int errorAttributeUnsupported = -25205;
+inline constexpr int errorActionUnsupported = -25206;
 inline constexpr int errorNotImplemented = -25208;
 inline constexpr int errorAPIDisabled = -25211;
 inline constexpr int errorNoValue = -25212;
@@ -43,6 +44,9 @@ inline constexpr std::string_view attrParent = "AXParent";
 inline constexpr std::string_view attrUrl = "AXURL";
 inline constexpr std::string_view attrFocusedWindow = "AXFocusedWindow";
 inline constexpr std::string_view attrFocusedUIElement = "AXFocusedUIElement";
+
+// Action names.
+inline constexpr std::string_view actionRaise = "AXRaise";
 
 inline constexpr std::string_view roleApplication = "AXApplication";
 inline constexpr std::string_view roleWindow = "AXWindow";
@@ -146,6 +150,10 @@ Element applicationElement(std::int32_t pid);
 // The deepest element at the point of the global display space, asked of the application that
 // `element` belongs to (AXUIElementCopyElementAtPosition). errorNoValue when there is none.
 [[nodiscard]] ElementAt copyElementAtPosition(const Element& element, float x, float y);
+
+// Asks the element to perform the named action (AXUIElementPerformAction): success, or
+// errorActionUnsupported when it has no such action, or any other code when the request failed.
+[[nodiscard]] int performAction(const Element& element, std::string_view action);
 
 // The process that owns the element (AXUIElementGetPid), or nothing for an invalid element.
 [[nodiscard]] std::optional<std::int32_t> owningPid(const Element& element);

@@ -36,6 +36,18 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // canonical decomposition); accents, spaces and punctuation still count.
 bool caseInsensitiveEqual(std::string_view a, std::string_view b);
 
+// One side of caseInsensitiveEqual prepared once, for comparing one text with many: equals(b)
+// gives caseInsensitiveEqual(text, b), folding only `b`.
+class CaseInsensitiveKey {
+ public:
+  explicit CaseInsensitiveKey(std::string_view text);
+  bool equals(std::string_view other) const;
+
+ private:
+  std::string text_;
+  std::string folded_;  // UTF-8
+};
+
 // True when `needle` occurs in `haystack` ignoring letter case (case-insensitive search). Both
 // are compared in their case-folded canonical decomposition, so canonically equivalent forms
 // match; a match starts and ends on grapheme boundaries of the haystack's folded form, so part of

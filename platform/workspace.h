@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace workspace {
@@ -52,5 +54,31 @@ int activationPolicy(const App& app);  // policyRegular, policyAccessory or poli
 
 // Asks the application to activate with the given options; true when the request was accepted.
 [[nodiscard]] bool activate(const App& app, unsigned options);
+
+// The running applications with that bundle identifier, in the workspace's order.
+[[nodiscard]] std::vector<App> runningApplicationsWithBundleIdentifier(std::string_view bundleId);
+
+// The path of the installed application with that bundle identifier
+// (URLForApplicationWithBundleIdentifier:), or nothing when none is installed.
+[[nodiscard]] std::optional<std::string> urlForApplicationWithBundleIdentifier(std::string_view bundleId);
+
+// How an application is opened (NSWorkspaceOpenConfiguration).
+struct OpenConfiguration {
+  bool activates = false;
+};
+
+// Called exactly once when an open has finished, on a queue of the framework's choosing (never
+// the main thread's run loop): the running application it yielded, or nothing with an error text
+// when the open failed.
+using OpenCompletion = std::function<void(std::optional<App> app, std::optional<std::string> error)>;
+
+// Opens the application bundle at the path (openApplicationAtURL:configuration:completionHandler:).
+// Returns at once; an open that never finishes never calls the completion.
+void openApplication(const std::string& appPath, const OpenConfiguration& configuration, OpenCompletion completion);
+
+// Opens the addresses with the application bundle at the path
+// (openURLs:withApplicationAtURL:configuration:completionHandler:). Returns at once, as above.
+void openUrls(const std::vector<std::string>& urls, const std::string& appPath,
+              const OpenConfiguration& configuration, OpenCompletion completion);
 
 }  // namespace workspace

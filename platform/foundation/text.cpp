@@ -168,6 +168,27 @@ bool caseInsensitiveEqual(std::string_view a, std::string_view b) {
   return folded(a) == folded(b);
 }
 
+CaseInsensitiveKey::CaseInsensitiveKey(std::string_view text) : text_(text) { folded(text).toUTF8String(folded_); }
+
+bool CaseInsensitiveKey::equals(std::string_view other) const {
+  if (other == text_) return true;
+  // Folding ASCII text only lowers its capitals, and decomposition leaves it as it is.
+  bool ascii = true;
+  for (char c : other) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    if (other.size() != folded_.size()) return false;
+    for (std::size_t i = 0; i < other.size(); ++i) {
+      char c = other[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != folded_[i]) return false;
+    }
+    return true;
+  }
+  std::string back;
+  folded(other).toUTF8String(back);
+  return back == folded_;
+}
+
 bool caseInsensitiveContains(std::string_view haystack, std::string_view needle) {
   return CaseInsensitiveNeedle(needle).foundIn(haystack);
 }

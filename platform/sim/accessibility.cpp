@@ -277,6 +277,35 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
   return success;
 }
 
+int performAction(const Element& element, std::string_view action) {
+  auto guard = sim::lock();
+  Cache& c = current();
+  const ElementRef& ref = element.ref();
+  if (!c.trusted) return errorAPIDisabled;
+  auto t = c.trees.find(ref.pid);
+  const Tree* tree = t == c.trees.end() ? nullptr : &t->second;
+  const Node* node =
+      tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
+  static const std::string unknown;
+  noteRequest(c, ref.pid, node ? node->traceId : unknown, action);
+  sim::count("ax.performAction:" + std::to_string(ref.pid) + ":" + std::string(action));
+  if (!tree) return errorCannotComplete;
+  if (tree->code) {
+    if (!answerInTime(tree->delay, ref.timeout)) return errorCannotComplete;
+    return *tree->code;
+  }
+  if (!node || node->gone) return errorInvalidUIElement;
+  for (const auto& [name, answer] : node->actions) {
+    if (name != action) continue;
+    if (!answerInTime(effectiveDelay(answer.delay, node, *tree), ref.timeout)) return errorCannotComplete;
+    if (answer.code == success)
+      sim::record({{"event", "ax.performAction"}, {"pid", ref.pid}, {"element", node->traceId}, {"action", action}});
+    return answer.code;
+  }
+  if (!answerInTime(effectiveDelay(inherit, node, *tree), ref.timeout)) return errorCannotComplete;
+  return errorActionUnsupported;
+}
+
 ElementAt copyElementAtPosition(const Element& element, float x, float y) {
   auto guard = sim::lock();
   Cache& c = current();

@@ -147,6 +147,15 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
     node.frame = rectIn(sim::member(given, "frame"));
     node.delay = delayIn(sim::member(given, "delay"));
     if (const Json* g = sim::member(given, "gone"); g && g->is_boolean()) node.gone = g->get<bool>();
+    if (const Json* actions = sim::member(given, "actions"); actions && actions->is_object()) {
+      for (auto it = actions->begin(); it != actions->end(); ++it) {
+        Answer a;
+        a.code = it.value().is_object() ? codeIn(sim::member(it.value(), "code"), ::ax::success)
+                                        : codeIn(&it.value(), ::ax::success);
+        a.delay = delayIn(sim::member(it.value(), "delay"));
+        node.actions.emplace_back(it.key(), std::move(a));
+      }
+    }
     if (const Json* w = sim::member(given, "writable"); w && w->is_boolean()) node.writable = w->get<bool>();
   }
   // Lookups find the element where it is: its "AXPosition" and "AXSize" where given and readable,

@@ -54,6 +54,7 @@ struct Node {
   std::uint32_t window = noNode;
   double delay = inherit;
   bool gone = false;
+  std::vector<std::pair<std::string, Answer>> actions;  // result code and delay per action name
 };
 
 struct AtPoint {

@@ -136,13 +136,6 @@ TEST(DeskLoop, ApplicationReportsOnlySelectableRunningApps) {
   });
 }
 
-TEST(DeskLoop, OperationsStillToComeAnswerUnsupported) {
-  expectConversation({{"session", unlocked}}, {
-      {R"({"id":1,"op":"switchApp","name":"Safari"})", Json{{"id", 1}, {"status", "unsupported"}}},
-      {R"({"id":2,"op":"openMaps","destination":"x"})", Json{{"id", 2}, {"status", "unsupported"}}},
-  });
-}
-
 // front/restore: the remembered application is activated once, and never the host app.
 struct FrontCase {
   const char* name;
