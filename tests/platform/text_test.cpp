@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 const std::string grinning = "\xf0\x9f\x98\x80";                 // U+1F600, two UTF-16 units
@@ -79,6 +82,21 @@ TEST(TextEquality, CaseInsensitiveContainsMatchesWholeCharactersOnly) {
     EXPECT_EQ(text::caseInsensitiveContains(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
     EXPECT_EQ(text::CaseInsensitiveNeedle(c.needle).foundIn(c.haystack), c.found) << c.haystack << " / " << c.needle;
   }
+}
+
+TEST(TextEquality, APreparedKeyComparesAsCaseInsensitiveEqual) {
+  const std::string kelvin = "\xe2\x84\xaa";  // KELVIN SIGN folds to k
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"Safari", "SAFARI"},           {"Safari", "Safari "},      {"Stra\xc3\x9f" "e", "STRASSE"},
+      {"STRASSE", "stra\xc3\x9f" "e"}, {"\xc3\x89" "cole", eCombining + "COLE"}, {"resume", "r" + eAcute + "sum" + eAcute},
+      {kelvin + "ilo", "KILO"},       {"kilo", kelvin + "ILO"},   {"", ""},
+      {"a", ""},                       {"Notes", "notes"},         {"I", "\xc4\xb1"},
+  };
+  for (const auto& [a, b] : pairs) {
+    EXPECT_EQ(text::CaseInsensitiveKey(a).equals(b), text::caseInsensitiveEqual(a, b)) << a << " / " << b;
+    EXPECT_EQ(text::CaseInsensitiveKey(b).equals(a), text::caseInsensitiveEqual(b, a)) << b << " / " << a;
+  }
+  EXPECT_TRUE(text::CaseInsensitiveKey(kelvin + "ilo").equals("kilo"));
 }
 
 TEST(TextWhitespace, TheSystemSet) {
