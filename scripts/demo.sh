@@ -52,7 +52,14 @@ converse "$bin/desk/desk-helper" \
   '{"id":15,"op":"focusedApp"}' \
   '{"id":16,"op":"highlight","pid":412,"label":"More information...","window":"304"}' \
   '{"id":17,"op":"fill","pid":533,"window":305,"label":"Find","value":"milk"}' \
-  '{"id":18,"op":"fill","pid":533,"window":305,"label":"Find","value":"bread"}'
+  '{"id":18,"op":"fill","pid":533,"window":305,"label":"Find","value":"bread"}' \
+  '{"id":19,"op":"switchApp","name":"textedit"}' \
+  '{"id":20,"op":"switchApp","name":"Calendar"}' \
+  '{"id":21,"op":"switchApp","name":"Numbers"}' \
+  '{"id":22,"op":"switchApp","name":"Terminal"}' \
+  '{"id":23,"op":"switchApp","name":"raycast notes"}' \
+  '{"id":24,"op":"openMaps","route":{"origin":"Rue A+B, Paris","destination":"Gare du Nord"}}' \
+  '{"id":25,"op":"openMaps","route":{"origin":"Home","destination":42}}'
 
 # pim-helper: one command per process, its arguments as one JSON object on standard input.
 "$bin/tools/pim-demo-store" "$work/world.json"
