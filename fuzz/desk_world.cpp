@@ -1,6 +1,7 @@
 // World files as a test author might write them: any accessibility trees, element lookups and
-// window lists, focus, attribute writes, sessions and running applications. Reading them and
-// answering requests over them must never crash or hang.
+// World files as a test author might write them: any accessibility trees, element lookups and
+// window lists, focus, attribute writes, sessions, running and installed applications and what
+// opening them does. Reading them and answering requests over them must never crash or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "desk/inspection.h"
 #include "desk/request_loop.h"
 #include "desk/state.h"
+#include "desk/switch_app.h"
 #include "platform/json.h"
 #include "platform/sim/world.h"
 
@@ -60,6 +62,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {id++, {{"op", "fill"}, {"pid", pid}, {"window", number}, {"label", label}, {"value", "Ana"}}});
       }
     }
+  }
+  // Switching and launching: by the names the world's applications and bundles carry, so the
+  // searches find something, and the special name; each open runs to its end on the clock.
+  std::vector<std::string> names = {"Raycast Notes", "Safari"};
+  {
+    auto guard = sim::lock();
+    const Json& w = sim::world();
+    if (const Json* apps = sim::member(w, "applications"); apps && apps->is_array()) {
+      for (const Json& a : *apps)
+        if (const Json* n = sim::member(a, "name"); n && n->is_string()) names.push_back(n->get<std::string>());
+    }
+    if (const Json* folders = sim::member(w, "installed"); folders && folders->is_object()) {
+      for (const Json& entries : *folders) {
+        if (!entries.is_array()) continue;
+        for (const Json& e : entries)
+          if (const Json* f = sim::member(e, "file"); f && f->is_string())
+            names.push_back(std::string(desk::bundleFileName(f->get<std::string>())));
+      }
+    }
+  }
+  constexpr std::size_t mostNames = 16;
+  if (names.size() > mostNames) names.resize(mostNames);
+  for (const std::string& name : names) {
+    const std::int64_t n = id++;
+    Json request = {{"id", n}, {"op", "switchApp"}, {"name", name}};
+    if (json::isValidObject(request)) desk::dispatchRequest({n, std::move(request)});
+  }
+  for (std::string_view line : {R"({"id":30,"op":"openMaps"})",
+                                R"({"id":31,"op":"openMaps","route":{"origin":"A+B","destination":"C&D"}})"}) {
+    if (auto request = desk::readRequest(line)) desk::dispatchRequest(*request);
   }
   sim::reset(Json::object());
   return 0;
