@@ -45,7 +45,7 @@ class CaseInsensitiveKey {
 
  private:
   std::string text_;
-  std::string folded_;  // UTF-8
+  std::u16string folded_;
 };
 
 // True when `needle` occurs in `haystack` ignoring letter case (case-insensitive search). Both

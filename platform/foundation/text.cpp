@@ -41,22 +41,29 @@ icu::BreakIterator* characterBreaks() {
   return it.get();  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
-icu::UnicodeString nfd(std::string_view s) {
+icu::UnicodeString fromUtf8(std::string_view s) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+// The canonical decomposition. Most text is decomposed already, which a quick check tells
+// without copying it.
+icu::UnicodeString decomposed(icu::UnicodeString u) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
   if (U_FAILURE(status)) return u;
+  if (n->spanQuickCheckYes(u, status) == u.length() && U_SUCCESS(status)) return u;
+  status = U_ZERO_ERROR;
   icu::UnicodeString out = n->normalize(u, status);
   return U_FAILURE(status) ? u : out;
 }
+
+icu::UnicodeString nfd(std::string_view s) { return decomposed(fromUtf8(s)); }
 
 icu::UnicodeString folded(std::string_view s) {
   // Fold, then decompose again: folding can produce characters with canonical decompositions.
   icu::UnicodeString u = nfd(s);
   u.foldCase(U_FOLD_CASE_DEFAULT);
-  std::string back;
-  u.toUTF8String(back);
-  return nfd(back);
+  return decomposed(std::move(u));
 }
 
 }  // namespace
@@ -168,25 +175,25 @@ bool caseInsensitiveEqual(std::string_view a, std::string_view b) {
   return folded(a) == folded(b);
 }
 
-CaseInsensitiveKey::CaseInsensitiveKey(std::string_view text) : text_(text) { folded(text).toUTF8String(folded_); }
+CaseInsensitiveKey::CaseInsensitiveKey(std::string_view text) : text_(text) {
+  const icu::UnicodeString u = folded(text);
+  folded_.assign(u.getBuffer(), static_cast<std::size_t>(u.length()));
+}
 
 bool CaseInsensitiveKey::equals(std::string_view other) const {
   if (other == text_) return true;
   // Folding ASCII text only lowers its capitals, and decomposition leaves it as it is.
-  bool ascii = true;
-  for (char c : other) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
+  if (isAscii(other)) {
     if (other.size() != folded_.size()) return false;
     for (std::size_t i = 0; i < other.size(); ++i) {
       char c = other[i];
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != folded_[i]) return false;
+      if (static_cast<char16_t>(c) != folded_[i]) return false;
     }
     return true;
   }
-  std::string back;
-  folded(other).toUTF8String(back);
-  return back == folded_;
+  const icu::UnicodeString u = folded(other);
+  return std::u16string_view(u.getBuffer(), static_cast<std::size_t>(u.length())) == folded_;
 }
 
 bool caseInsensitiveContains(std::string_view haystack, std::string_view needle) {
