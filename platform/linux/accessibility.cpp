@@ -794,4 +794,12 @@ bool sameElement(const Element& a, const Element& b) {
   return !x.name.empty() && x.name == y.name && x.path == y.path;
 }
 
+// The toolkits' actions (press, activate…) have no raise among them: windows are raised by the
+// window manager, through the workspace.
+int performAction(const Element&, std::string_view) {
+  ++requestSerial;
+  if (!bus::accessibility()) return errorAPIDisabled;
+  return errorActionUnsupported;
+}
+
 }  // namespace ax

@@ -240,4 +240,46 @@ bool activate(const App& app, unsigned) {
   return xcb_connection_has_error(c) == 0;
 }
 
+std::vector<App> runningApplicationsWithBundleIdentifier(std::string_view bundleId) {
+  std::vector<App> out;
+  for (const App& app : runningApplications()) {
+    auto id = bundleIdentifier(app);
+    if (id && *id == bundleId) out.push_back(app);
+  }
+  return out;
+}
+
+// Nothing registers applications by identifier here.
+std::optional<std::string> urlForApplicationWithBundleIdentifier(std::string_view) { return std::nullopt; }
+
+namespace {
+
+constexpr const char* cannotOpen = "The application cannot be opened.";
+
+// The running application whose executable (its bundle here) is at the path.
+std::optional<App> runningAt(const std::string& path) {
+  for (const App& app : runningApplications()) {
+    if (executablePath(app) == path) return app;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Opening a running application brings it forward; nothing else can be opened here. The
+// completion runs before the call returns; like the system's, it only hands its result on.
+void openApplication(const std::string& appPath, const OpenConfiguration& configuration, OpenCompletion completion) {
+  auto app = runningAt(appPath);
+  if (!app || (configuration.activates && !activate(*app, 0))) {
+    completion(std::nullopt, std::string(cannotOpen));
+    return;
+  }
+  completion(*app, std::nullopt);
+}
+
+// No application here takes addresses handed to it.
+void openUrls(const std::vector<std::string>&, const std::string&, const OpenConfiguration&, OpenCompletion completion) {
+  completion(std::nullopt, std::string(cannotOpen));
+}
+
 }  // namespace workspace

@@ -166,6 +166,24 @@ TEST_F(LinuxDesktop, RestoreBringsBackTheApplicationThatWasFrontmost) {
   EXPECT_EQ(desktop.activePid(), other.pid());
 }
 
+TEST_F(LinuxDesktop, SwitchAppBringsTheRunningApplicationForwardByName) {
+  TestApp& other = desktop.startApp();
+  other.command("present");
+  ASSERT_TRUE(desktop.waitActive(other.pid()));
+  // Two of one name are ambiguous; with one left it is brought forward, by any letter case.
+  EXPECT_EQ(helper.request({{"op", "switchApp"}, {"name", appName}})["status"], "none");
+  other.command("quit");
+  Json reply;
+  for (int i = 0; i < 500 && reply["status"] != "ok"; ++i)
+    reply = helper.request({{"op", "switchApp"}, {"name", "desk_TEST_app"}});
+  EXPECT_EQ(reply, (Json{{"id", reply["id"]}, {"status", "ok"}, {"pid", app->pid()},
+                         {"appId", "org.helpers.DeskTestApp"}, {"app", appName}}));
+  EXPECT_TRUE(desktop.waitActive(app->pid()));
+  // Nothing is installed, registered by identifier or handed an address on this desktop.
+  EXPECT_EQ(helper.request({{"op", "switchApp"}, {"name", "Raycast Notes"}})["status"], "none");
+  EXPECT_EQ(helper.request({{"op", "openMaps"}})["status"], "none");
+}
+
 // Waits (up to a safety limit) until the request's reply satisfies `done`; the last reply.
 template <typename Done>
 Json until(DeskHelper& helper, const Json& request, Done done) {
