@@ -35,8 +35,8 @@ std::optional<workspace::App> raycastNotes() {
     const workspace::App& raycast = running.front();
     ax::Element app = applicationElement(workspace::processIdentifier(raycast), raycastTimeout);
     std::optional<ax::Element> notes;
-    if (auto windows = elements(app, ax::attrWindows)) {
-      for (const ax::Element& window : *windows) {
+    if (ElementList windows = elements(app, ax::attrWindows); !windows.failed()) {
+      for (const ax::Element& window : windows.elements) {
         // Plain equality: the window's own title, letter case included.
         if (textAttribute(window, ax::attrTitle) == std::optional<std::string>(raycastNotesTitle)) {
           notes = window;

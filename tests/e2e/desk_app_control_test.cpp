@@ -410,6 +410,8 @@ TEST(DeskOpenMaps, OpensOnlyAWellFormedRouteInChrome) {
        Json::array()},
       {"Chrome not installed", [](Json& w) { chromeBundle(w) = {{"file", "Chromium.app"}}; }, openMaps(noRoute),
        none(1), Json::array()},
+      {"Chrome installed but not registered", [](Json& w) { chromeBundle(w)["registered"] = false; },
+       openMaps(noRoute), none(1), Json::array()},
       {"Chrome not reporting back in time", [](Json& w) { chromeBundle(w)["launch"]["after"] = 8.5; },
        openMaps(noRoute), none(1), maps("https://www.google.com/maps")},
       {"a locked screen", [](Json& w) { w["session"]["CGSSessionScreenIsLocked"] = true; }, openMaps(noRoute),
