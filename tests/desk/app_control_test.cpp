@@ -54,6 +54,14 @@ TEST_F(AppControl, ALateCompletionOutlivesItsLaunch) {
   EXPECT_EQ(sim::world()["applications"].size(), 1u);
 }
 
+TEST_F(AppControl, ALockedScreenOpensNothing) {
+  useWorld({{"session", {{"CGSSessionScreenIsLocked", true}}},
+            {"installed", {{"/Applications", {{{"file", "A.app"}, {"bundleId", "a"}}}}}}});
+  EXPECT_EQ(desk::launch("/Applications/A.app", std::nullopt), std::nullopt);
+  EXPECT_EQ(desk::launch("/Applications/A.app", std::string("https://example.com/")), std::nullopt);
+  EXPECT_EQ(sim::counted("workspace.open"), 0u);
+}
+
 TEST_F(AppControl, BundleFileNames) {
   struct Case {
     const char* path;
