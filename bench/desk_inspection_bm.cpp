@@ -92,13 +92,13 @@ Json formWindow() {
     Json leaves = Json::array();
     for (int i = 0; i < 20; ++i, ++n) {
       const bool field = i % 2 == 0;
-      leaves.push_back({{"id", "l" + std::to_string(n)},
+      leaves.push_back({{"id", numbered("l", n)},
                         {"AXRole", field ? "AXTextField" : "AXStaticText"},
-                        {"AXTitle", "Label " + std::to_string(n)},
-                        {"AXDescription", "Field " + std::to_string(n)},
+                        {"AXTitle", numbered("Label ", n)},
+                        {"AXDescription", numbered("Field ", n)},
                         {"AXValue", ""}});
     }
-    groups.push_back({{"id", "g" + std::to_string(g)}, {"AXRole", "AXGroup"}, {"children", leaves}});
+    groups.push_back({{"id", numbered("g", g)}, {"AXRole", "AXGroup"}, {"children", leaves}});
   }
   // 1 window + 95 groups + 1900 leaves = 1996; three more and the field make 2000. The last child
   // is visited first.

@@ -239,7 +239,8 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
   Node* node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
   static const std::string unknown;
-  noteRequest(c, ref.pid, node ? node->traceId : unknown, "=" + std::string(attribute));
+  // Appended rather than "=" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O3.
+  noteRequest(c, ref.pid, node ? node->traceId : unknown, std::string("=").append(attribute));
   sim::count("ax.write:" + std::to_string(ref.pid) + ":" + std::string(attribute));
   if (!tree) return errorCannotComplete;
   if (tree->code) {

@@ -258,7 +258,8 @@ TEST(Fill, GivesUpPastTheElementBudget) {
     return [leaves](Json& w) {
       Json& list = children(w);
       list = Json::array({field("name", "Name", "", {100, 100, 200, 20})});
-      for (int i = 0; i < leaves; ++i) list.push_back({{"id", "l" + std::to_string(i)}, {"AXRole", "AXStaticText"}});
+      for (int i = 0; i < leaves; ++i)
+        list.push_back({{"id", std::string("l").append(std::to_string(i))}, {"AXRole", "AXStaticText"}});
     };
   };
   Json w = baseWorld();

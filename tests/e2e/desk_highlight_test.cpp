@@ -171,7 +171,8 @@ TEST(Highlight, GivesUpPastTheElementBudgetEvenAfterAMatch) {
   auto withLeaves = [](int leaves) {
     return [leaves](Json& w) {
       Json list = Json::array();
-      for (int i = 0; i < leaves; ++i) list.push_back(control(("l" + std::to_string(i)).c_str(), nullptr, {1, 1, 1, 1}));
+      for (int i = 0; i < leaves; ++i)
+        list.push_back(control(std::string("l").append(std::to_string(i)).c_str(), nullptr, {1, 1, 1, 1}));
       list.push_back(control("save", "Save", {100, 100, 80, 20}));
       w["accessibility"][0]["windows"] = {{{"id", "win"}, {"AXRole", "AXWindow"}, {"frame", {0, 0, 1000, 800}},
                                            {"children", list}}};

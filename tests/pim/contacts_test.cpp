@@ -126,7 +126,7 @@ TEST(ContactsSearch, TheQueryChoosesTheMatcher) {
 
 TEST(ContactsSearch, EmailMatchesWholeCharactersWithoutRegardToCase) {
   Json many = Json::array();
-  for (int i = 1; i <= 22; ++i) many.push_back("x" + std::to_string(i) + "@many.org");
+  for (int i = 1; i <= 22; ++i) many.push_back(std::string("x").append(std::to_string(i)).append("@many.org"));
   ContactsWorld w(Json::array({
       person("Ana", "Café", {"ana@café.fr"}),                 // NFC
       person("Ana", "Decomposed", {"ANA@CAFE\u0301.COM"}),  // NFD, upper case
@@ -238,7 +238,7 @@ TEST(ContactsSearch, TheRecordClipsEveryTextAndListsTwentyOfEach) {
   const std::string longName(600, 'n');
   const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
   Json emails = Json::array();
-  for (int i = 0; i < 25; ++i) emails.push_back("m" + std::to_string(i) + "@x.org");
+  for (int i = 0; i < 25; ++i) emails.push_back(std::string("m").append(std::to_string(i)).append("@x.org"));
   Json phones = Json::array();
   for (int i = 0; i < 21; ++i) phones.push_back(std::string(510, '5') + emoji + "9");
   ContactsWorld w(Json::array({

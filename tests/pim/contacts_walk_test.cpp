@@ -12,7 +12,9 @@ Json search(const Json& arguments) { return (*pim::lookup("contacts", "search"))
 TEST_F(ContactsWalk, StopsAsSoonAsTheLimitIsReached) {
   Json contacts = Json::array();
   contacts.push_back({{"givenName", "Anna"}, {"phones", {"555 0101"}}});
-  for (int i = 0; i < 5; ++i) contacts.push_back({{"givenName", "Anna"}, {"emails", {"a" + std::to_string(i) + "@x.org"}}});
+  for (int i = 0; i < 5; ++i)
+    contacts.push_back(
+        {{"givenName", "Anna"}, {"emails", {std::string("a").append(std::to_string(i)).append("@x.org")}}});
   useWorld({{"contacts", {{"authorization", "authorized"}, {"contacts", contacts}}}});
   struct Case {
     std::string query;
