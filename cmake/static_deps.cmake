@@ -9,7 +9,9 @@
 # The choice is made per program: a target with the property HELPERS_STATIC_DEPS set to ON links
 # helpers::icu and helpers::sqlite as archives, every other target links the shared libraries.
 
-if(APPLE OR HELPERS_SANITIZE OR HELPERS_FUZZ)
+# Off by default where it cannot be had: on Apple systems, under the sanitizers, and with a backend
+# other than the simulated Mac (the Linux desktop's libraries are shared ones).
+if(APPLE OR HELPERS_SANITIZE OR HELPERS_FUZZ OR NOT HELPERS_PLATFORM STREQUAL "sim")
   set(static_default OFF)
 else()
   set(static_default ON)
