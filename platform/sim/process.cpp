@@ -2,7 +2,6 @@
 #include "platform/sim/world.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <system_error>
 #include <unistd.h>
 
@@ -55,10 +54,9 @@ bool osVersionAtLeast(int major, int minor, int patch) {
 
 std::optional<std::string> homeFolder() {
   auto guard = sim::lock();
+  // Only the world names a home: falling back to the environment's would let a test run on a real
+  // machine read its user's own store. No home means no store.
   if (const Json* h = sim::member(sim::world(), "home"); h && h->is_string()) return h->get<std::string>();
-  // Nothing in the helpers changes the environment, so reading it races with nothing.
-  // NOLINTNEXTLINE(concurrency-mt-unsafe)
-  if (const char* env = std::getenv("HOME"); env && *env) return std::string(env);
   return std::nullopt;
 }
 

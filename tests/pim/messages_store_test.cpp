@@ -33,12 +33,39 @@ TEST(MessagesStore, AccessOpensAndProbesTheStore) {
   EXPECT_EQ(home.askRaw("access", "[]"), (Json{{"error", "failed"}})) << "the argument object is read first";
 }
 
-TEST(MessagesStore, HomeComesFromTheWorldElseFromTheEnvironment) {
-  MessagesHome home;
-  home.store();
-  auto a = runHelper({"messages", "access"}, "", {{"HOME", home.home()}, {"SIM_WORLD", "/nonexistent/world.json"}});
-  expectOneLine(a);
-  EXPECT_EQ(a.json, (Json{{"ok", true}}));
+TEST(MessagesStore, WithoutAHomeInTheWorldThereIsNoStore) {
+  // HOME names a folder holding a valid store with a message; a world without "home" must not
+  // reach it, and answers exactly as a home without any store does.
+  MessagesHome real;
+  auto& s = real.store();
+  const auto alice = s.handle("+15550101");
+  const auto direct = s.chat("iMessage;-;+15550101", {alice});
+  s.message({.guid = "private", .text = "not for tests", .date = base, .handle = alice}, {direct});
+  real.closeStore();
+  MessagesHome unopenable;  // a home with no store at all
+  e2e::TempDir dir;
+  const std::string emptyWorld = e2e::writeWorld(dir, Json::object());
+  struct Case {
+    const char* command;
+    std::string input;
+  } cases[] = {
+      {"access", ""},
+      {"recent", "{}"},
+      {"recent", R"({"chat":"iMessage;-;+15550101","people":["+15550101"]})"},
+      {"chat", R"({"chat":"iMessage;-;+15550101","people":["+15550101"]})"},
+  };
+  for (const auto& k : cases) {
+    const Json expected = unopenable.askRaw(k.command, k.input);
+    EXPECT_EQ(expected, (Json{{"error", "denied"}})) << k.command << " " << k.input;
+    for (const std::string& world : {emptyWorld, std::string("/nonexistent/world.json")}) {
+      auto a = runHelper({"messages", k.command}, k.input, {{"HOME", real.home()}, {"SIM_WORLD", world}});
+      expectOneLine(a);
+      EXPECT_EQ(a.json, expected) << k.command << " " << k.input << " " << world;
+    }
+  }
+  // The same store answers once the world names its home, so the runs above were refused for
+  // the missing home alone.
+  EXPECT_EQ(real.askRaw("access", ""), (Json{{"ok", true}}));
 }
 
 TEST(MessagesStore, DamagedOrForeignStoresAreDeniedOrFailed) {
