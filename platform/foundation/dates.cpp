@@ -122,10 +122,17 @@ std::optional<double> parseIso8601(std::string_view s, bool withFractionalSecond
   double fraction = 0;
   if (withFractionalSeconds) {
     if (z.empty() || z[0] != '.') return std::nullopt;
+    // The digits are read as a whole number and divided once, so no rounding builds up digit by digit.
     std::size_t n = 1;
-    double scale = 0.1;
-    for (; n < z.size() && z[n] >= '0' && z[n] <= '9'; ++n, scale /= 10) fraction += (z[n] - '0') * scale;
-    if (n == 1 || n > 1 + maxFractionDigits) return std::nullopt;
+    std::int64_t digits = 0;
+    std::int64_t scale = 1;
+    for (; n < z.size() && z[n] >= '0' && z[n] <= '9'; ++n) {
+      if (n > maxFractionDigits) return std::nullopt;
+      digits = digits * 10 + (z[n] - '0');
+      scale *= 10;
+    }
+    if (n == 1) return std::nullopt;
+    fraction = static_cast<double>(digits) / static_cast<double>(scale);
     z = z.substr(n);
   }
   int offset = 0;
@@ -163,8 +170,10 @@ std::optional<std::string> dayText(double date, std::string_view zoneId) {
 std::string fixedOffsetZone(int secondsFromGmt) {
   if (secondsFromGmt / 60 == 0) return "GMT";
   const int minutes = std::abs(secondsFromGmt) / 60;
+  // Large enough for the longest offset the format can write, so the text is never cut.
   char buf[16];
-  std::snprintf(buf, sizeof buf, "GMT%c%02d%02d", secondsFromGmt < 0 ? '-' : '+', minutes / 60 % 100, minutes % 60);
+  (void)std::snprintf(buf, sizeof buf, "GMT%c%02d%02d", secondsFromGmt < 0 ? '-' : '+', minutes / 60 % 100,
+                      minutes % 60);
   return buf;
 }
 
