@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: the unit and end-to-end tests in a normal build and again under address and
-# undefined-behaviour sanitizers, a short smoke run of each fuzz target, and desk-helper built for
-# Linux against a headless X11 desktop that each of its tests starts and ends.
+# undefined-behaviour sanitizers, a short smoke run of each fuzz target, desk-helper built for
+# Linux against a headless X11 desktop that each of its tests starts and ends, and clang-tidy over
+# the helpers' sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -21,4 +22,6 @@ echo "== normal build"
 ctest --preset default -j "$jobs" || status=1
 echo "== Linux desktop"
 ctest --preset linux -j "$jobs" || status=1
+echo "== clang-tidy"
+scripts/tidy.sh || status=1
 exit $status
