@@ -1,7 +1,9 @@
 // EventKit: the calendar-and-reminder store as the calendar and reminders commands use it. Its
 // authorization per entity type, the two ways of asking for it, the store, its sources and
 // calendars, and events: fetched by range, their fields and recurrence facts, a new event with a
-// recurrence rule, and its save. Dates are seconds since 1970 (platform/dates.h).
+// recurrence rule, and its save; reminders: fetched per list with a completion, looked up by
+// identifier, their due-date components, a new reminder and its save. Dates are seconds since 1970
+// (platform/dates.h).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace eventkit {
@@ -147,5 +150,51 @@ enum class Span { thisEvent = 0, futureEvents = 1 };
 // saveEvent:span:commit:error:. On success gives the event its calendarItemIdentifier and returns
 // nothing; otherwise returns the store's error and keeps nothing.
 [[nodiscard]] std::optional<Error> saveEvent(const StoreRef& store, NewEvent& event, Span span, bool commit);
+
+// Calendar components as a reminder's due date holds them (NSDateComponents): each field may be
+// unset. A due day sets year, month and day; a due time sets hour and what follows too.
+struct DateComponents {
+  std::optional<std::int64_t> year, month, day, hour, minute, second, nanosecond;
+  std::optional<std::string> calendar;  // the calendar's identifier, for example "gregorian"
+  std::optional<std::string> timeZone;  // the zone's identifier
+};
+
+// A reminder (EKReminder), as fetched or looked up, or new (reminderWithEventStore:) with what its
+// setters gave it. Nothing reaches the store until `saveReminder`.
+struct Reminder {
+  std::string calendarItemIdentifier;             // empty until a new reminder is saved
+  std::optional<std::string> calendarIdentifier;  // its list (calendar, then calendarIdentifier); setCalendar:
+  std::optional<std::string> title;               // none is kept apart from ""
+  std::optional<std::string> notes;
+  std::optional<DateComponents> dueDateComponents;
+  bool isCompleted = false;
+};
+[[nodiscard]] Reminder newReminder(const StoreRef& store);
+
+// predicateForIncompleteRemindersWithDueDateStarting:ending:calendars:; no start and no end bound
+// nothing.
+struct ReminderPredicate {
+  std::optional<double> dueStart;
+  std::optional<double> dueEnd;
+  std::vector<std::string> calendarIdentifiers;
+};
+ReminderPredicate predicateForIncompleteReminders(const StoreRef& store, std::optional<double> dueStart,
+                                                  std::optional<double> dueEnd, const std::vector<Calendar>& calendars);
+
+// Called once, on a thread of the platform's own, with the reminders in the store's order, or with
+// nothing when the fetch failed.
+using RemindersCompletion = std::function<void(std::optional<std::vector<Reminder>> reminders)>;
+// fetchRemindersMatchingPredicate:completion:.
+void fetchReminders(const StoreRef& store, const ReminderPredicate& predicate, RemindersCompletion completion);
+
+// calendarItemWithIdentifier:: an event, a reminder, or nothing. An event comes with its
+// identifier, title and calendar facts as far as the store gives them.
+using CalendarItem = std::variant<Event, Reminder>;
+[[nodiscard]] std::optional<CalendarItem> calendarItemWithIdentifier(const StoreRef& store, std::string_view identifier);
+
+// saveReminder:commit:error:. A new reminder is added (and given its calendarItemIdentifier); a
+// fetched one is changed to what it now holds. Returns the store's error, keeping nothing, or
+// nothing on success.
+[[nodiscard]] std::optional<Error> saveReminder(const StoreRef& store, Reminder& reminder, bool commit);
 
 }  // namespace eventkit
