@@ -59,22 +59,25 @@ Json lists(const Json&) {
   return out;
 }
 
-// Zone calendars made once per zone for the command; the current zone asked once, when needed.
+// A zone calendar made once per zone for the process (a command runs once per process, on the main
+// thread); nothing for a zone the system does not know.
+const dates::ZoneCalendar* zoneCalendar(const std::string& id) {
+  static std::map<std::string, std::optional<dates::ZoneCalendar>, std::less<>> calendars;
+  auto it = calendars.find(id);
+  if (it == calendars.end()) it = calendars.emplace(id, dates::ZoneCalendar::make(id)).first;
+  return it->second ? &*it->second : nullptr;
+}
+
+// The zones of one command's records: their own, or the current one, asked once when needed.
 class Zones {
  public:
-  const dates::ZoneCalendar* get(const std::optional<std::string>& zone) {
-    const std::string& id = zone ? *zone : current();
-    auto it = calendars_.find(id);
-    if (it == calendars_.end()) it = calendars_.emplace(id, dates::ZoneCalendar::make(id)).first;
-    return it->second ? &*it->second : nullptr;
-  }
+  const dates::ZoneCalendar* get(const std::optional<std::string>& zone) { return zoneCalendar(zone ? *zone : current()); }
   const std::string& current() {
     if (!current_) current_ = dates::currentTimeZone();
     return *current_;
   }
 
  private:
-  std::map<std::string, std::optional<dates::ZoneCalendar>, std::less<>> calendars_;
   std::optional<std::string> current_;
 };
 

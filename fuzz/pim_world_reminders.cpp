@@ -1,0 +1,84 @@
+// World files' reminder keys as a test author might write them: lists, reminders with any due
+// components, fetch delays and faults, save errors. The reminders commands over them, with the
+// identifiers, titles and due texts the world itself names, never crash and answer a value or one
+// of their error codes; a refusal changes nothing in the world.
+#include "pim/frame.h"
+#include "platform/sim/world.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Texts the world itself names, so that lookups find something.
+void collectTexts(const Json& value, std::vector<std::string>& out, int depth = 0) {
+  if (out.size() >= 12 || depth > 6) return;
+  if (value.is_string()) out.push_back(value.get<std::string>());
+  if (value.is_structured())
+    for (const auto& item : value) collectTexts(item, out, depth + 1);
+}
+
+Json run(std::string_view command, const Json& arguments) {
+  const std::vector<std::string_view> line{"reminders", command};
+  const std::string input = arguments.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return pim::run(line, [&] { return std::optional<std::string>(input); });
+}
+
+void expectAnswer(const Json& answer, std::initializer_list<std::string_view> codes) {
+  if (!answer.is_object() || answer.size() != 1) std::abort();
+  if (auto error = answer.find("error"); error != answer.end()) {
+    for (auto code : codes)
+      if (*error == code) return;
+    std::abort();
+  }
+}
+
+Json reminders() {
+  auto guard = sim::lock();
+  const Json* e = sim::member(sim::world(), "eventkit");
+  const Json* r = e ? sim::member(*e, "reminders") : nullptr;
+  return r ? *r : Json();
+}
+
+// A command that changes the store: a refusal must leave the reminders as they were.
+void expectKept(std::string_view command, const Json& arguments) {
+  const Json before = reminders();
+  const Json answer = run(command, arguments);
+  expectAnswer(answer, {"denied", "failed", "target", "identifier", "date"});
+  if (answer.contains("error") && reminders() != before) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sim::reset(Json::object());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto world = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!world || !world->is_object()) return 0;
+  std::vector<std::string> texts{"list-inbox", "src-icloud", "2025-10-26T00:30:00.000123Z", "Europe/Berlin", ""};
+  if (auto it = world->find("eventkit"); it != world->end()) collectTexts(*it, texts);
+  sim::reset(std::move(*world));
+
+  expectAnswer(run("lists", Json::object()), {"denied"});
+  for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
+    const Json target = {{"listId", texts[i]}, {"accountId", texts[i + 1]}};
+    const Json other = {{"listId", texts[i]}, {"accountId", "src-icloud"}};
+    for (const Json& t : {target, other}) {
+      expectAnswer(run("reminders", {{"target", t}}), {"denied", "failed", "target"});
+      for (const std::string& id : texts) {
+        expectAnswer(run("reminder", {{"target", t}, {"id", id}}), {"denied", "failed", "target", "identifier"});
+        expectKept("complete-reminder", {{"target", t}, {"id", id}, {"title", texts[(i + 2) % texts.size()]}});
+      }
+      expectKept("create-reminder", {{"target", t}, {"title", texts[i]}, {"due", {{"at", texts[i + 1]}, {"timeZone", texts[i]}}}});
+      expectKept("create-reminder", {{"target", t}, {"title", texts[i]}, {"due", {{"at", texts[2]}, {"timeZone", texts[i + 1]}}}});
+    }
+  }
+  sim::reset(Json::object());
+  return 0;
+}
