@@ -19,6 +19,9 @@ void resetDispatch(double start);
 namespace {
 
 constexpr double defaultClock = 1767225600;  // 2026-01-01T00:00:00Z
+// A numeric start beyond 9999-12-31T23:59:59Z (either way) is not taken: far out, a double can no
+// longer hold the helpers' 0.01-second steps, so a wait in slices would never move the clock.
+constexpr double maxClockMagnitude = 253402300799;
 
 struct Stamp {
   dev_t dev;
@@ -53,7 +56,10 @@ State& state() {
 
 double startClock(const Json& world) {
   if (const Json* c = member(world, "clock")) {
-    if (c->is_number()) return c->get<double>();
+    if (c->is_number()) {
+      const double start = c->get<double>();
+      return std::fabs(start) <= maxClockMagnitude ? start : defaultClock;
+    }
     if (c->is_string()) {
       if (auto t = dates::parseIso8601(c->get<std::string>())) return *t;
     }

@@ -16,6 +16,11 @@ TEST_F(VirtualClock, StartsWhereTheWorldSays) {
   EXPECT_EQ(dispatch::now(), 1741593600);
   useWorld({{"clock", 1000.5}});
   EXPECT_EQ(dispatch::now(), 1000.5);
+  // So far out that 0.1 s steps would not move a double: the default start instead.
+  useWorld({{"clock", 17734442222828484.0}});
+  EXPECT_EQ(dispatch::now(), 1767225600);
+  useWorld({{"clock", 253402300799.0}});
+  EXPECT_EQ(dispatch::now(), 253402300799.0);
 }
 
 TEST_F(VirtualClock, SemaphoreTimeOutIsCrossedWithoutWaiting) {
