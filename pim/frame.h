@@ -14,6 +14,10 @@
 
 namespace pim {
 
+// The most standard input read for one argument object, far above any real one: a caller that sends
+// more is answered "failed" without the rest being read, so memory stays bounded by this limit.
+constexpr std::size_t maxInputBytes = 4 * 1024 * 1024;
+
 // Every code pim-helper ever answers with, spelled on the wire by `name`. Every helper keeps its
 // words this way (desk::Status, voice::ErrorCode).
 enum class ErrorCode {
@@ -101,7 +105,7 @@ extern template std::optional<Json> optionalField(const Json&, std::string_view)
 std::string clipped(std::string_view text, std::size_t maxText);
 
 // The answer object of a whole run: {"ok": value} or {"error": code}. `arguments` is the command
-// line after the program name; `readInput` reads all of standard input (nothing on a read error)
+// line after the program name; `readInput` reads all of standard input (nothing on a read error or past `maxInputBytes`)
 // and is called only once the command is known.
 Json run(std::span<const std::string_view> arguments, const std::function<std::optional<std::string>()>& readInput);
 

@@ -3,12 +3,11 @@
 #include "pim/frame.h"
 #include "platform/io.h"
 
-#include <limits>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  pim::answer(pim::run(arguments, [] { return io::readAll(STDIN_FILENO, std::numeric_limits<std::size_t>::max()); }));
+  pim::answer(pim::run(arguments, [] { return io::readAll(STDIN_FILENO, pim::maxInputBytes); }));
 }

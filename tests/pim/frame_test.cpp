@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace pimtest {
 namespace {
 
@@ -49,6 +51,38 @@ TEST(Frame, TheArgumentTextMustBeAnObject) {
       {std::string("{}\0", 3), {{"error", "failed"}}},
   };
   for (const auto& k : cases) EXPECT_EQ(home.askRaw("access", k.input), k.answer) << k.input;
+}
+
+TEST(Frame, InputPastTheLimitFailsUnread) {
+  MessagesHome home;
+  home.store();
+  // An object of exactly the limit is read and run; one byte more is refused.
+  const std::string head = "{\"pad\":\"";
+  const std::string tail = "\"}";
+  const std::string atLimit = head + std::string(pim::maxInputBytes - head.size() - tail.size(), 'x') + tail;
+  ASSERT_EQ(atLimit.size(), pim::maxInputBytes);
+  EXPECT_EQ(home.askRaw("access", atLimit), (Json{{"ok", true}}));
+  EXPECT_EQ(home.askRaw("access", atLimit + " "), (Json{{"error", "failed"}}));
+}
+
+TEST(Frame, AGigabyteOfInputIsRefusedInBoundedMemory) {
+  e2e::Child child(PIM_HELPER, {"messages", "access"}, {{"HOME", "/nonexistent"}});
+  std::thread writer([&] {
+    // The helper stops reading and exits; the writes after that fail at once.
+    const std::string block(1 << 20, ' ');
+    for (int i = 0; i < 1024; ++i) child.write(block);
+    child.closeInput();
+  });
+  auto line = child.readLine();
+  writer.join();
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(*line, R"({"error":"failed"})");
+  auto exit = child.drain();
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_EQ(child.errors(), "");
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(exit.maxRssKb, 16 * 1024);
+#endif
 }
 
 TEST(Frame, EmptyInputRunsWithTheEmptyObject) {
