@@ -1,19 +1,45 @@
 #include "desk/element.h"
 
+#include "platform/process.h"
+
+#include <limits>
 #include <variant>
 
 namespace desk {
 namespace {
 
+constexpr double noDeadline = std::numeric_limits<double>::infinity();
+double deadline = noDeadline;
+
 template <typename T>
 std::optional<T> attributeOf(const ax::Element& element, std::string_view name) {
-  ax::Read read = ax::copyAttributeValue(element, name);
+  ax::Read read = copyAttribute(element, name);
   if (read.code != ax::success) return std::nullopt;
   if (T* value = std::get_if<T>(&read.value.kind)) return std::move(*value);
   return std::nullopt;
 }
 
 }  // namespace
+
+RequestDeadline::RequestDeadline() { deadline = process::systemUptime() + requestDeadlineSeconds; }
+RequestDeadline::~RequestDeadline() { deadline = noDeadline; }
+
+bool requestDeadlinePassed() { return deadline != noDeadline && !(process::systemUptime() < deadline); }
+
+ax::Read copyAttribute(const ax::Element& element, std::string_view attribute) {
+  if (requestDeadlinePassed()) return {ax::errorCannotComplete, {ax::Null{}}};
+  return ax::copyAttributeValue(element, attribute);
+}
+
+ax::ElementAt elementAtPosition(const ax::Element& element, float x, float y) {
+  if (requestDeadlinePassed()) return {ax::errorCannotComplete, std::nullopt};
+  return ax::copyElementAtPosition(element, x, y);
+}
+
+int setAttribute(const ax::Element& element, std::string_view attribute, const ax::Value& value) {
+  if (requestDeadlinePassed()) return ax::errorCannotComplete;
+  return ax::setAttributeValue(element, attribute, value);
+}
 
 ax::Element applicationElement(std::int32_t pid, float timeoutSeconds) {
   ax::Element app = ax::applicationElement(pid);
@@ -41,7 +67,7 @@ std::optional<std::string> urlAttribute(const ax::Element& element, std::string_
 }
 
 ElementList elements(const ax::Element& element, std::string_view name) {
-  ax::Read read = ax::copyAttributeValue(element, name);
+  ax::Read read = copyAttribute(element, name);
   ElementList out;
   out.code = read.code;
   switch (read.code) {

@@ -13,6 +13,29 @@
 
 namespace desk {
 
+// The longest one request may spend asking other applications, on the uptime clock. Each read is
+// bounded by its own time-out, but a request makes many; past this, every further read fails at
+// once, so a slow or hostile application can hold a request for this long plus one read at most.
+inline constexpr double requestDeadlineSeconds = 3.0;
+
+// Starts the request's deadline for its lifetime; without one, reads are bounded only one by one.
+class RequestDeadline {
+ public:
+  RequestDeadline();
+  ~RequestDeadline();
+  RequestDeadline(const RequestDeadline&) = delete;
+  RequestDeadline& operator=(const RequestDeadline&) = delete;
+};
+
+// True once the current request's deadline has passed.
+bool requestDeadlinePassed();
+
+// The requests to another application the operations make, each failing at once with
+// ax::errorCannotComplete (what a time-out ends with) once the request's deadline has passed.
+[[nodiscard]] ax::Read copyAttribute(const ax::Element& element, std::string_view attribute);
+[[nodiscard]] ax::ElementAt elementAtPosition(const ax::Element& element, float x, float y);
+[[nodiscard]] int setAttribute(const ax::Element& element, std::string_view attribute, const ax::Value& value);
+
 // The application element of the process, with a messaging time-out of `timeoutSeconds` set on it:
 // each operation bounds its requests to an application by its own time-out.
 ax::Element applicationElement(std::int32_t pid, float timeoutSeconds);

@@ -27,10 +27,18 @@ std::optional<std::string> bounded(const std::optional<std::string>& value) {
   return clipped;
 }
 
+std::optional<std::string> whole(std::optional<std::string> value) {
+  const auto limit = static_cast<std::size_t>(maxText);
+  if (value && value->size() > limit && text::utf16Length(*value) > limit) return std::nullopt;
+  return value;
+}
+
+std::string clippedText(const std::optional<std::string>& value) { return bounded(value).value_or(""); }
+
 bool isProtected(const ax::Element& element) {
   auto role = textAttribute(element, ax::attrRole);
   if (!role) return true;
-  ax::Read subrole = ax::copyAttributeValue(element, ax::attrSubrole);
+  ax::Read subrole = copyAttribute(element, ax::attrSubrole);
   if (subrole.code != ax::success && subrole.code != ax::errorNoValue && subrole.code != ax::errorAttributeUnsupported)
     return true;
   if (subrole.code == ax::success) {

@@ -14,6 +14,14 @@ namespace desk {
 // absent or empty text.
 std::optional<std::string> bounded(const std::optional<std::string>& text);
 
+// The text when it is at most maxText UTF-16 units, else nothing: an identifier or a path cut
+// short would name something else, so an overlong one counts as absent.
+std::optional<std::string> whole(std::optional<std::string> text);
+
+// A display text copied from another process or the window server, clipped as `bounded` does;
+// "" for absent or empty text.
+std::string clippedText(const std::optional<std::string>& text);
+
 // True for a password field, and for any element whose nature cannot be established: its role
 // cannot be read as text, or its subrole read fails with anything but "no value" or
 // "unsupported".

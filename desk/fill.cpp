@@ -88,7 +88,7 @@ bool fillEmptyField(const Json& request) {
   // A field that already holds text is never overwritten.
   auto current = textAttribute(*field, ax::attrValue);
   if (!current || !current->empty()) return false;
-  return ax::setAttributeValue(*field, ax::attrValue, ax::Value{*value}) == ax::success;
+  return setAttribute(*field, ax::attrValue, ax::Value{*value}) == ax::success;
 }
 
 }  // namespace desk

@@ -23,7 +23,7 @@ struct Focus {
 };
 
 Focus focusedElement(const ax::Element& app) {
-  ax::Read focused = ax::copyAttributeValue(app, ax::attrFocusedUIElement);
+  ax::Read focused = copyAttribute(app, ax::attrFocusedUIElement);
   switch (focused.code) {
     case ax::success:
       break;
@@ -50,7 +50,7 @@ void focusedApp(std::int64_t id) {
     return;
   }
   auto front = workspace::frontmostApplication();
-  auto bundleId = front ? workspace::bundleIdentifier(*front) : std::nullopt;
+  auto bundleId = front ? whole(workspace::bundleIdentifier(*front)) : std::nullopt;
   if (!bundleId || bundleId->empty()) {
     reply(id, Status::none);
     return;
@@ -75,9 +75,10 @@ void focusedApp(std::int64_t id) {
   auto title = bounded(textAttribute(*window, ax::attrTitle));
   // The host app is never told the user is outside a password field when the helper could not tell.
   const bool focusIsProtected = !focus.known || (focus.element && isProtected(*focus.element));
+  auto appName = workspace::localizedName(*front);
   Json summary = {{"pid", pid},
                   {"appId", *bundleId},
-                  {"app", workspace::localizedName(*front).value_or(*bundleId)},
+                  {"app", appName ? clippedText(appName) : *bundleId},
                   {"title", title.value_or("")},
                   {"frame", rectRecord(*frame)}};
   emit({{"id", id},

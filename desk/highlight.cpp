@@ -84,7 +84,7 @@ void highlight(std::int64_t id, std::int32_t pid, const std::string& label, std:
     // A protected element is neither reported nor entered.
     auto role = textAttribute(element, ax::attrRole);
     if (!role) continue;
-    ax::Read subrole = ax::copyAttributeValue(element, ax::attrSubrole);
+    ax::Read subrole = copyAttribute(element, ax::attrSubrole);
     if (subrole.code != ax::success && subrole.code != ax::errorNoValue &&
         subrole.code != ax::errorAttributeUnsupported)
       continue;

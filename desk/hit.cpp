@@ -81,7 +81,7 @@ void hit(std::int64_t id, double x, double y) {
   };
 
   ax::Element app = applicationElement(top->pid, hitTimeout);
-  ax::ElementAt at = ax::copyElementAtPosition(app, static_cast<float>(x), static_cast<float>(y));
+  ax::ElementAt at = elementAtPosition(app, static_cast<float>(x), static_cast<float>(y));
   if (at.code != ax::success || !at.element) return fail();
   const ax::Element& element = *at.element;
   if (ax::owningPid(element) != top->pid) return fail();
@@ -98,6 +98,8 @@ void hit(std::int64_t id, double x, double y) {
   std::optional<ax::Element> webArea;
   for (int steps = maxWalkSteps;;) {
     if (isProtected(current)) {
+      // A protection test cut short by the deadline is a walk that failed.
+      if (requestDeadlinePassed()) return fail();
       out["chain"] = protectedMarker();
       emit(out);
       return;
@@ -117,8 +119,11 @@ void hit(std::int64_t id, double x, double y) {
 
   Json chain = Json::array();
   for (const ax::Element& e : listed) chain.push_back(describe(e));
-  out["chain"] = std::move(chain);
+  // Descriptions read after the deadline would be guesses: the walk failed.
+  if (requestDeadlinePassed()) return fail();
   if (webArea) addPage(out, *webArea);
+  if (requestDeadlinePassed()) return fail();
+  out["chain"] = std::move(chain);
   emit(out);
 }
 

@@ -1,5 +1,6 @@
 #include "desk/request_loop.h"
 
+#include "desk/element.h"
 #include "desk/emit.h"
 #include "desk/highlight.h"
 #include "desk/inspection.h"
@@ -133,6 +134,7 @@ void dispatchRequest(const Request& request) {
   const auto& op = request.object.find("op")->get_ref<const std::string&>();
   for (const Operation& operation : operations) {
     if (operation.name == op) {
+      const RequestDeadline deadline;
       operation.run(request.id, request.object);
       return;
     }

@@ -1,5 +1,6 @@
 #include "desk/running_app.h"
 
+#include "desk/element_description.h"
 #include "desk/emit.h"
 #include "desk/screen_lock.h"
 #include "desk/state.h"
@@ -36,8 +37,9 @@ void replyWithApplication(std::int64_t id, const std::optional<workspace::App>& 
     reply(id, Status::none);
     return;
   }
-  auto bundleId = workspace::bundleIdentifier(*app);
+  auto bundleId = whole(workspace::bundleIdentifier(*app));
   auto name = workspace::localizedName(*app);
+  if (name) name = clippedText(name);
   if (!bundleId || !name) {
     reply(id, Status::none);
     return;
@@ -63,8 +65,9 @@ void application(std::int64_t id, const Json& request) {
     reply(id, Status::none);
     return;
   }
-  auto bundleId = workspace::bundleIdentifier(*app);
+  auto bundleId = whole(workspace::bundleIdentifier(*app));
   auto name = workspace::localizedName(*app);
+  if (name) name = clippedText(name);
   if (!bundleId || bundleId->empty() || !name) {
     reply(id, Status::none);
     return;

@@ -55,10 +55,11 @@ bool invisible(const Json& entry) {
   return alpha && *alpha <= alphaThreshold;
 }
 
+// A text field of a window-list entry, clipped as every copied text is.
 std::optional<std::string> textField(const Json& entry, const char* key) {
   auto it = entry.find(key);
   if (it == entry.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+  return clippedText(it->get<std::string>());
 }
 
 // The last path component of a file location, as a URL names it.
@@ -89,7 +90,7 @@ class PidCache {
 
 OverlayCheck overlayCovers(std::int32_t pid, const geometry::Point& point) {
   ax::Element app = applicationElement(pid, stackingTimeout);
-  ax::ElementAt at = ax::copyElementAtPosition(app, static_cast<float>(point.x), static_cast<float>(point.y));
+  ax::ElementAt at = elementAtPosition(app, static_cast<float>(point.x), static_cast<float>(point.y));
   if (at.code == ax::errorNoValue) return {false, at.code};
   // A lookup that fails or times out counts as covering.
   if (at.code != ax::success) return {true, at.code};
@@ -141,18 +142,23 @@ bool guarded(std::int32_t pid, const geometry::Rect& rect) {
   ax::Element app = applicationElement(pid, stackingTimeout);
   ElementList windows = elements(app, ax::attrWindows);
   if (windows.failed()) return true;
+  // Every element pending is visited unless an earlier one settles the answer, so once the visited
+  // and the pending together exceed the budget its answer stands, without holding them all.
+  const auto overBudget = [](std::size_t count) { return count > static_cast<std::size_t>(maxGuard); };
+  if (overBudget(windows.elements.size())) return true;
   // Depth first: the children of the element just visited come before its earlier siblings.
   std::vector<ax::Element> stack = std::move(windows.elements);
-  int visited = 0;
+  std::size_t visited = 0;
   while (!stack.empty()) {
     ax::Element element = std::move(stack.back());
     stack.pop_back();
-    if (++visited > maxGuard) return true;
+    if (overBudget(++visited)) return true;
     // A subtree whose frame lies outside the rectangle cannot show anything inside it.
     if (auto frame = frameOf(element); frame && !geometry::intersects(*frame, rect)) continue;
     if (isProtected(element)) return true;
     ElementList children = elements(element, ax::attrChildren);
     if (children.failed()) return true;
+    if (overBudget(visited + stack.size() + children.elements.size())) return true;
     for (ax::Element& child : children.elements) stack.push_back(std::move(child));
   }
   return false;
@@ -162,12 +168,12 @@ AppIdentity appIdentity(std::int32_t pid) {
   AppIdentity identity;
   auto app = workspace::applicationWithPid(pid);
   if (!app) return identity;
-  identity.path = workspace::bundlePath(*app).value_or("");
-  if (auto bundleId = workspace::bundleIdentifier(*app))
+  identity.path = whole(workspace::bundlePath(*app)).value_or("");
+  if (auto bundleId = whole(workspace::bundleIdentifier(*app)))
     identity.appId = std::move(*bundleId);
-  else if (auto executable = workspace::executablePath(*app))
+  else if (auto executable = whole(workspace::executablePath(*app)))
     identity.appId = lastPathComponent(*executable);
-  identity.app = workspace::localizedName(*app).value_or("");
+  identity.app = clippedText(workspace::localizedName(*app));
   return identity;
 }
 

@@ -3,7 +3,11 @@
 
 #include <functional>
 
+#include "desk/element.h"
+#include "desk/request_loop.h"
 #include "desk/state.h"
+#include "desk/windows.h"
+#include "desk/hit.h"
 #include "platform/io.h"
 #include "platform/sim/accessibility.h"
 #include "tests/support/world_fixture.h"
@@ -165,6 +169,27 @@ TEST_F(Inspection, WindowsWithoutPermissionAsksNoApplication) {
   EXPECT_EQ(r["windows"][1]["protected"], false);
   EXPECT_TRUE(sim::ax::tracedRequests().empty());
   EXPECT_EQ(sim::counted("ax.isProcessTrusted"), 1u);
+}
+
+// Applications whose every read takes as long as the read's time-out allows: a request ends within
+// its deadline plus one read, and asks nothing more once the deadline has passed.
+TEST_F(Inspection, ARequestEndsWithinItsDeadlineWhateverTheApplicationsTake) {
+  Json slowTree = tree();
+  slowTree["delay"] = desk::stackingTimeout;
+  Json many = Json::array();
+  for (int i = 0; i < 1500; ++i) many.push_back({{"AXRole", "AXGroup"}, {"frame", {0, 0, 1000, 800}}});
+  slowTree["windows"][0]["children"] = many;
+  Json other = tree();
+  other["pid"] = 533;
+  use({entry(app, 1, {0, 0, 1000, 800}), entry(533, 2, {0, 0, 1000, 800})}, {slowTree, other});
+  const std::string requests[] = {R"({"id":1,"op":"windows","x":0,"y":0,"width":1000,"height":800})",
+                                  R"({"id":1,"op":"hit","x":150,"y":20})"};
+  for (const std::string& line : requests) {
+    const double start = sim::clockNow();
+    Json r = replyOf([&] { desk::dispatchRequest(*desk::readRequest(line)); });
+    EXPECT_LE(sim::clockNow() - start, desk::requestDeadlineSeconds + desk::stackingTimeout) << line;
+    EXPECT_EQ(sim::counted("ax.request:533"), 0u) << line;
+  }
 }
 
 }  // namespace
