@@ -41,6 +41,11 @@ int setAttribute(const ax::Element& element, std::string_view attribute, const a
   return ax::setAttributeValue(element, attribute, value);
 }
 
+int performElementAction(const ax::Element& element, std::string_view action) {
+  if (requestDeadlinePassed()) return ax::errorCannotComplete;
+  return ax::performAction(element, action);
+}
+
 ax::Element applicationElement(std::int32_t pid, float timeoutSeconds) {
   ax::Element app = ax::applicationElement(pid);
   // A time-out that cannot be set leaves the system's default, and the requests still end.

@@ -35,6 +35,7 @@ bool requestDeadlinePassed();
 [[nodiscard]] ax::Read copyAttribute(const ax::Element& element, std::string_view attribute);
 [[nodiscard]] ax::ElementAt elementAtPosition(const ax::Element& element, float x, float y);
 [[nodiscard]] int setAttribute(const ax::Element& element, std::string_view attribute, const ax::Value& value);
+[[nodiscard]] int performElementAction(const ax::Element& element, std::string_view action);
 
 // The application element of the process, with a messaging time-out of `timeoutSeconds` set on it:
 // each operation bounds its requests to an application by its own time-out.

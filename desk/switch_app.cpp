@@ -48,7 +48,7 @@ std::optional<workspace::App> raycastNotes() {
       // Once the window is there, a refused activation or raise is the answer: the link would
       // only open the same window again.
       if (!workspace::activate(raycast, 0)) return std::nullopt;
-      if (ax::performAction(*notes, ax::actionRaise) != ax::success) return std::nullopt;
+      if (performElementAction(*notes, ax::actionRaise) != ax::success) return std::nullopt;
       return raycast;
     }
   }
