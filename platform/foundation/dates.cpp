@@ -1,5 +1,7 @@
 #include "platform/dates.h"
 
+#include "platform/foundation/civil_days.h"
+
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/basictz.h>
@@ -13,29 +15,6 @@
 
 namespace dates {
 namespace {
-
-// Days from 1970-01-01 to the civil date (proleptic Gregorian), and back.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
 
 // The most digits a fraction of a second may have (nanoseconds).
 constexpr std::size_t maxFractionDigits = 9;
@@ -92,9 +71,7 @@ std::string iso8601(double date) {
     rem += 86400;
     --days;
   }
-  std::int64_t y;
-  unsigned m, d;
-  civilFromDays(days, y, m, d);
+  const auto [y, m, d] = civil::civilFromDays(days);
   std::string out = dayDigits(y, m, d);
   const std::size_t at = out.size();
   out.append("T00:00:00Z");
@@ -145,7 +122,7 @@ std::optional<double> parseIso8601(std::string_view s, bool withFractionalSecond
   } else {
     return std::nullopt;
   }
-  const std::int64_t days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  const std::int64_t days = civil::daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
   return static_cast<double>(days * 86400 + h * 3600 + mi * 60 + se - offset) + fraction;
 }
 
@@ -241,9 +218,7 @@ std::string DayFormatter::string(double date) const {
     impl_->zone->getOffset(date * 1000.0, false, raw, dst, status);
     if (U_SUCCESS(status)) {
       const double local = std::floor(date + (raw + dst) / 1000.0);
-      std::int64_t y;
-      unsigned m, d;
-      civilFromDays(static_cast<std::int64_t>(std::floor(local / 86400)), y, m, d);
+      const auto [y, m, d] = civil::civilFromDays(static_cast<std::int64_t>(std::floor(local / 86400)));
       return dayDigits(y, m, d);
     }
   }

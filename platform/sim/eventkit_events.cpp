@@ -5,6 +5,7 @@
 #include "platform/eventkit.h"
 
 #include "platform/dates.h"
+#include "platform/foundation/civil_days.h"
 #include "platform/sim/eventkit_world.h"
 #include "platform/sim/world.h"
 
@@ -23,28 +24,6 @@ constexpr std::int64_t maxOccurrencesPerFetch = 100000;
 // Candidate occurrences stepped over before the range, at most, once the arithmetic start is
 // taken (months of unequal length, a year's leap day).
 constexpr std::int64_t leadSteps = 2;
-
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y += m <= 2;
-}
 
 int monthLength(std::int64_t y, int m) {
   static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -169,7 +148,7 @@ struct Wall {
 std::optional<Wall> wall(double date, const dates::ZoneCalendar& zone) {
   auto c = zone.components(date);
   if (!c) return std::nullopt;
-  return Wall{daysFromCivil(c->year, static_cast<unsigned>(c->month), static_cast<unsigned>(c->day)), *c};
+  return Wall{civil::daysFromCivil(c->year, static_cast<unsigned>(c->month), static_cast<unsigned>(c->day)), *c};
 }
 
 // The wall time `k` steps of the rule after `w`; nothing when that day does not exist (the 31st in
@@ -180,12 +159,10 @@ std::optional<dates::Components> stepped(const Wall& w, const Rule& r, std::int6
   switch (r.frequency) {
     case Frequency::daily:
     case Frequency::weekly: {
-      std::int64_t y;
-      int m, d;
-      civilFromDays(w.days + n * (r.frequency == Frequency::weekly ? 7 : 1), y, m, d);
-      c.year = y;
-      c.month = m;
-      c.day = d;
+      const civil::Date day = civil::civilFromDays(w.days + n * (r.frequency == Frequency::weekly ? 7 : 1));
+      c.year = day.year;
+      c.month = static_cast<int>(day.month);
+      c.day = static_cast<int>(day.day);
       return c;
     }
     case Frequency::monthly:
