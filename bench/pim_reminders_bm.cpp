@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/median_collector.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -123,35 +125,11 @@ BENCHMARK(BM_Reminders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fetch)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration, to compare helper and floor at the end by their medians
-// over the repetitions (other work on the machine weighs on single runs).
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const bool single = r.run_type == Run::RT_Iteration;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if ((single || median) && r.iterations > 0)
-        times[r.run_name.function_name].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians() {
-    std::map<std::string, double> out;
-    for (auto& [name, t] : times) {
-      std::sort(t.begin(), t.end());
-      out[name] = t[t.size() / 2];
-    }
-    return out;
-  }
-  std::map<std::string, std::vector<double>> times;  // seconds per iteration, per repetition
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector collector;
+  bench::MedianCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   const auto m = collector.medians();
   const auto helper = m.find("BM_Reminders"), floor = m.find("BM_Floor"), fetched = m.find("BM_Fetch");
