@@ -11,6 +11,7 @@ packages=(
   libsimdjson-dev                    # fast JSON parsing of request lines
   libicu-dev                         # Unicode text rules, time zones, calendars
   libsqlite3-dev                     # the Messages store
+  libjpeg62-turbo-dev                # JPEG encoding of captured frames (libjpeg-turbo)
   jq                                 # the demo prints what the helpers recorded in the world
   clang-format clang-tidy            # the format and lint checks (scripts/format.sh, scripts/tidy.sh)
   # desk-helper on a Linux desktop, and its headless desktop suite

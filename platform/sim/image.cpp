@@ -1,0 +1,89 @@
+// Rendering to JPEG is real: libjpeg-turbo encodes the simulated pixel buffer.
+#include "platform/image.h"
+
+#include "platform/sim/pictures.h"
+#include "platform/sim/world.h"
+
+#include <jpeglib.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace image {
+
+struct ContextState {};
+
+Context::Context() : state_(std::make_unique<ContextState>()) {}
+Context::~Context() = default;
+
+namespace {
+
+// Comment segments inserted after the start-of-image marker until the file is `size` bytes long,
+// so a world can put a frame exactly at a size limit. Each segment is its marker, its 2-byte
+// length and up to 65,533 bytes; a shortfall of 1 to 3 bytes cannot be filled and is left.
+void padTo(std::string& jpeg, std::size_t size) {
+  if (jpeg.size() < 2 || size <= jpeg.size()) return;
+  std::size_t missing = size - jpeg.size();
+  std::string pad;
+  while (missing >= 4) {
+    std::size_t segment = missing > 65537 ? 65537 : missing;
+    if (missing - segment > 0 && missing - segment < 4) segment -= 4;
+    const std::size_t length = segment - 2;
+    pad += '\xFF';
+    pad += '\xFE';
+    pad += static_cast<char>(length >> 8);
+    pad += static_cast<char>(length & 0xFF);
+    pad.append(length - 2, ' ');
+    missing -= segment;
+  }
+  jpeg.insert(2, pad);
+}
+
+}  // namespace
+
+std::optional<std::string> jpegRepresentation(const Context&, const PixelBuffer& buffer, ColorSpace, double quality) {
+  const PixelBufferRef& pixels = buffer.ref();
+  sim::count("image.jpeg");
+  std::optional<std::size_t> size;
+  {
+    auto guard = sim::lock();
+    if (const Json* e = sim::pictures::entry(pixels.picture)) {
+      if (const Json* fails = sim::member(*e, "renderFails"); fails && fails->is_boolean() && fails->get<bool>())
+        return std::nullopt;
+      if (const Json* s = sim::member(*e, "jpegSize"); s && s->is_number_unsigned()) size = s->get<std::size_t>();
+    }
+  }
+  if (pixels.width < 1 || pixels.height < 1 ||
+      pixels.bgra.size() != static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4)
+    return std::nullopt;
+
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  // The pixels are checked above, so the encoder's own errors (which would exit) cannot arise.
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
+  cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRA;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, static_cast<int>(std::lround(quality * 100)), TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const auto stride = static_cast<std::size_t>(pixels.width) * 4;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pixels.bgra.data() + cinfo.next_scanline * stride);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::string jpeg(reinterpret_cast<const char*>(out), outSize);
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  if (size) padTo(jpeg, *size);
+  sim::pictures::remember(jpeg, pixels.picture);
+  return jpeg;
+}
+
+}  // namespace image
