@@ -18,11 +18,15 @@ Context::~Context() = default;
 
 namespace {
 
+// A world asking for more is not obeyed: far past any frame limit, and a size a test author
+// mistyped must not exhaust memory.
+constexpr std::size_t largestPaddedSize = std::size_t{16} << 20;
+
 // Comment segments inserted after the start-of-image marker until the file is `size` bytes long,
 // so a world can put a frame exactly at a size limit. Each segment is its marker, its 2-byte
 // length and up to 65,533 bytes; a shortfall of 1 to 3 bytes cannot be filled and is left.
 void padTo(std::string& jpeg, std::size_t size) {
-  if (jpeg.size() < 2 || size <= jpeg.size()) return;
+  if (jpeg.size() < 2 || size <= jpeg.size() || size > largestPaddedSize) return;
   std::size_t missing = size - jpeg.size();
   std::string pad;
   while (missing >= 4) {
