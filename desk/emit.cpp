@@ -4,8 +4,11 @@
 
 namespace desk {
 
-void emit(const Json& object) {
-  if (auto line = json::serialize(object)) io::writeLine(*line);
+bool emit(const Json& object) {
+  auto line = json::serialize(object);
+  if (!line) return false;
+  io::writeLine(*line);
+  return true;
 }
 
 void reply(std::int64_t id, Status status) { emit({{"id", id}, {"status", name(status)}}); }
