@@ -155,6 +155,8 @@ void clockAdvanceTo(double t) {
   s.cv.notify_all();
 }
 
+bool onAnswerThread() { return onBackground; }
+
 void scheduleBackground(double at, std::function<void()> work) {
   lock();
   Dispatch& s = d();

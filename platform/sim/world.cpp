@@ -136,6 +136,8 @@ void refresh() {
   if (stampOf(*s.path) != s.stamp) readFile(s);
 }
 
+void changed() { ++state().generation; }
+
 std::uint64_t generation() {
   auto guard = lock();
   return state().generation;

@@ -42,6 +42,10 @@ void refresh();
 // of the world compare it to know when to rebuild.
 std::uint64_t generation();
 
+// Tells the areas that the world changed in memory (a scripted change while a helper runs), so
+// those that keep a typed copy rebuild it. Call with `lock()` held.
+void changed();
+
 // Saves the world to its file, if it has one. Call with `lock()` held, after a kept change.
 void save();
 
@@ -79,5 +83,8 @@ namespace sim {
 // when a wait of dispatch.h has nothing else to do first; the thread is joined before the clock
 // moves on, so answers arrive in a deterministic order.
 void scheduleBackground(double at, std::function<void()> work);
+
+// True on a thread running one of those answers.
+bool onAnswerThread();
 
 }  // namespace sim
