@@ -54,7 +54,9 @@ std::optional<std::string> jpegRepresentation(const Context&, const PixelBuffer&
     if (const Json* e = sim::pictures::entry(pixels.picture)) {
       if (const Json* fails = sim::member(*e, "renderFails"); fails && fails->is_boolean() && fails->get<bool>())
         return std::nullopt;
-      if (const Json* s = sim::member(*e, "jpegSize"); s && s->is_number_unsigned()) size = s->get<std::size_t>();
+      if (const Json* s = sim::member(*e, "jpegSize")) {
+        if (auto v = json::integral(*s); v && *v >= 0) size = static_cast<std::size_t>(*v);
+      }
     }
   }
   if (pixels.width < 1 || pixels.height < 1 ||

@@ -49,7 +49,10 @@ image::PixelBuffer pixelBuffer(std::string_view name, int width, int height) {
     auto guard = lock();
     if (const Json* e = entry(name)) {
       if (const Json* f = member(*e, "fill")) fill = *f;
-      if (const Json* n = member(*e, "noise"); n && n->is_number_unsigned()) noise = n->get<std::uint64_t>();
+      if (const Json* n = member(*e, "noise")) {
+        // Parsed worlds hold integers signed, literals in tests either way.
+        if (auto v = json::integral(*n); v && *v >= 0) noise = static_cast<std::uint64_t>(*v);
+      }
     }
   }
   const std::uint8_t r = channel(fill, 0, 255), g = channel(fill, 1, 255), b = channel(fill, 2, 255);
