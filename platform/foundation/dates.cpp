@@ -8,6 +8,7 @@
 #include <unicode/timezone.h>
 #include <unicode/tztrans.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -64,6 +65,10 @@ std::string dayDigits(std::int64_t y, unsigned m, unsigned d) {
 
 std::string iso8601(double date) {
   if (!std::isfinite(date)) date = 0;
+  // Past 2^53 seconds (about 285 million years) a double holds no whole second exactly, and far
+  // past it the count of seconds leaves 64 bits: such dates are written as the farthest one.
+  constexpr double farthest = 9007199254740992.0;
+  date = std::clamp(date, -farthest, farthest);
   const auto secs = static_cast<std::int64_t>(std::floor(date));
   std::int64_t days = secs / 86400;
   std::int64_t rem = secs % 86400;

@@ -13,6 +13,9 @@ TEST(DatesIso8601, WritesUtcWholeSecondsWithZ) {
   EXPECT_EQ(dates::iso8601(0), "1970-01-01T00:00:00Z");
   EXPECT_EQ(dates::iso8601(-0.5), "1969-12-31T23:59:59Z");
   EXPECT_EQ(dates::iso8601(978307200), "2001-01-01T00:00:00Z");
+  // Dates far beyond any calendar are written as the farthest the arithmetic holds, never wrapped.
+  EXPECT_EQ(dates::iso8601(1e300), dates::iso8601(9007199254740992.0));
+  EXPECT_EQ(dates::iso8601(-1e300), dates::iso8601(-9007199254740992.0));
   EXPECT_EQ(dates::iso8601(951782400), "2000-02-29T00:00:00Z");
 }
 
