@@ -4,6 +4,7 @@
 #include "platform/accessibility.h"
 
 #include "platform/linux/bus.h"
+#include "platform/linux/decode/dbus_replies.h"
 #include "platform/linux/x11.h"
 
 #include <atspi/atspi-constants.h>
@@ -99,14 +100,11 @@ std::optional<std::int32_t> pidOfName(const std::string& name, const bus::Deadli
   const char* n = name.c_str();
   if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &n, DBUS_TYPE_INVALID)) return std::nullopt;
   bus::Reply r = bus::call(bus::accessibility(), std::move(m), deadline);
-  DBusMessageIter it;
-  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32) return std::nullopt;
-  dbus_uint32_t pid = 0;
-  dbus_message_iter_get_basic(&it, &pid);
-  if (pid == 0 || pid > INT32_MAX) return std::nullopt;
+  const auto pid = replies::uint32(r.message.get());
+  if (!pid || *pid == 0 || *pid > INT32_MAX) return std::nullopt;
   if (namePids.size() >= maxKnownNames) namePids.clear();
-  namePids.emplace(name, static_cast<std::int32_t>(pid));
-  return static_cast<std::int32_t>(pid);
+  namePids.emplace(name, static_cast<std::int32_t>(*pid));
+  return static_cast<std::int32_t>(*pid);
 }
 
 // Finds the application of the element's pid among those the registry lists.
@@ -116,14 +114,11 @@ int resolve(ElementRef& ref, const bus::Deadline& deadline) {
   if (!c) return ax::errorAPIDisabled;
   bus::Reply r = bus::call(c, bus::method(registryName, rootPath, accessibleInterface, "GetChildren"), deadline);
   if (r.outcome != bus::Outcome::answered) return codeOf(r.outcome);
-  DBusMessageIter it, list;
-  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) return ax::errorFailure;
-  dbus_message_iter_recurse(&it, &list);
-  for (; dbus_message_iter_get_arg_type(&list) != DBUS_TYPE_INVALID; dbus_message_iter_next(&list)) {
-    std::string name, path;
-    if (!bus::readObjectRef(list, name, path)) continue;
-    if (pidOfName(name, deadline) == ref.pid) {
-      ref.name = std::move(name);
+  auto applications = replies::wellFormedObjectRefs(r.message.get());
+  if (!applications) return ax::errorFailure;
+  for (replies::ObjectRef& a : *applications) {
+    if (pidOfName(a.name, deadline) == ref.pid) {
+      ref.name = std::move(a.name);
       ref.path = rootPath;
       return ax::success;
     }
@@ -158,14 +153,13 @@ std::optional<std::uint32_t> roleOf(ElementRef& ref, const bus::Deadline& deadli
   }
   bus::Reply r = callOn(ref, accessibleInterface, "GetRole", deadline);
   code = codeOf(r.outcome);
-  DBusMessageIter it;
   if (code != ax::success) return std::nullopt;
-  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32) {
+  const auto answered = replies::uint32(r.message.get());
+  if (!answered) {
     code = ax::errorFailure;
     return std::nullopt;
   }
-  dbus_uint32_t role = 0;
-  dbus_message_iter_get_basic(&it, &role);
+  const std::uint32_t role = *answered;
   // An object whose widget is gone answers with the invalid role.
   if (role == ATSPI_ROLE_INVALID) {
     code = ax::errorInvalidUIElement;
@@ -328,31 +322,24 @@ bool isCheckable(std::uint32_t role) {
 }
 
 Read stringProperty(ElementRef& ref, const char* interface, const char* property, const bus::Deadline& deadline) {
-  bus::Reply r = bus::getProperty(bus::accessibility(), ref.name.c_str(), ref.path.c_str(), interface, property, deadline);
+  bus::Reply r =
+      bus::getProperty(bus::accessibility(), ref.name.c_str(), ref.path.c_str(), interface, property, deadline);
   if (r.outcome != bus::Outcome::answered) return failed(codeOf(r.outcome));
-  DBusMessageIter v;
-  std::string s;
-  if (!bus::propertyValue(r, v) || !bus::readString(v, s)) return failed(ax::errorFailure);
-  return value({std::move(s)});
+  auto s = replies::variantString(r.message.get());
+  if (!s) return failed(ax::errorFailure);
+  return value({std::move(*s)});
 }
 
 std::optional<std::uint64_t> states(ElementRef& ref, const bus::Deadline& deadline, int& code) {
   bus::Reply r = callOn(ref, accessibleInterface, "GetState", deadline);
   code = codeOf(r.outcome);
   if (code != ax::success) return std::nullopt;
-  DBusMessageIter it, words;
-  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) {
+  const auto answered = replies::stateBits(r.message.get());
+  if (!answered) {
     code = ax::errorFailure;
     return std::nullopt;
   }
-  dbus_message_iter_recurse(&it, &words);
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 2 && dbus_message_iter_get_arg_type(&words) == DBUS_TYPE_UINT32; ++i) {
-    dbus_uint32_t w = 0;
-    dbus_message_iter_get_basic(&words, &w);
-    bits |= static_cast<std::uint64_t>(w) << (32 * i);
-    dbus_message_iter_next(&words);
-  }
+  const std::uint64_t bits = *answered;
   if (bits & (1ull << ATSPI_STATE_DEFUNCT)) {
     code = ax::errorInvalidUIElement;
     return std::nullopt;
@@ -367,16 +354,9 @@ int readExtents(ElementRef& ref, const bus::Deadline& deadline, int out[4]) {
   if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_UINT32, &coords, DBUS_TYPE_INVALID)) return ax::errorFailure;
   bus::Reply r = callOn(ref, componentInterface, "GetExtents", deadline, &m);
   if (r.outcome != bus::Outcome::answered) return codeOf(r.outcome);
-  DBusMessageIter it, fields;
-  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_STRUCT) return ax::errorFailure;
-  dbus_message_iter_recurse(&it, &fields);
-  for (int i = 0; i < 4; ++i) {
-    if (dbus_message_iter_get_arg_type(&fields) != DBUS_TYPE_INT32) return ax::errorFailure;
-    dbus_int32_t v = 0;
-    dbus_message_iter_get_basic(&fields, &v);
-    out[i] = v;
-    dbus_message_iter_next(&fields);
-  }
+  const auto e = replies::extents(r.message.get());
+  if (!e) return ax::errorFailure;
+  std::copy(e->begin(), e->end(), out);
   // GTK gives the smallest integer for a position it does not know.
   if (out[0] == INT_MIN || out[1] == INT_MIN) return ax::errorNoValue;
   return ax::success;
@@ -390,15 +370,13 @@ Read objectList(ElementRef& ref, const bus::Deadline& deadline) {
   }
   bus::Reply r = callOn(ref, accessibleInterface, "GetChildren", deadline);
   if (r.outcome != bus::Outcome::answered) return failed(codeOf(r.outcome));
-  DBusMessageIter it, list;
-  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) return failed(ax::errorFailure);
-  dbus_message_iter_recurse(&it, &list);
+  auto children = replies::objectRefs(r.message.get());
+  if (!children) return failed(ax::errorFailure);
   ax::List out;
-  for (; dbus_message_iter_get_arg_type(&list) != DBUS_TYPE_INVALID; dbus_message_iter_next(&list)) {
-    std::string name, path;
-    if (!bus::readObjectRef(list, name, path)) return failed(ax::errorFailure);
-    if (path == nullPath) continue;
-    out.push_back({related(ref, std::move(name), std::move(path))});
+  out.reserve(children->size());
+  for (replies::ObjectRef& c : *children) {
+    if (c.path == nullPath) continue;
+    out.push_back({related(ref, std::move(c.name), std::move(c.path))});
   }
   return value({std::move(out)});
 }
@@ -406,14 +384,13 @@ Read objectList(ElementRef& ref, const bus::Deadline& deadline) {
 // Parent as an object reference; the null reference reads as no value.
 Read parentOf(ElementRef& ref, const bus::Deadline& deadline) {
   if (ref.application) return failed(ax::errorNoValue);
-  bus::Reply r =
-      bus::getProperty(bus::accessibility(), ref.name.c_str(), ref.path.c_str(), accessibleInterface, "Parent", deadline);
+  bus::Reply r = bus::getProperty(bus::accessibility(), ref.name.c_str(), ref.path.c_str(), accessibleInterface,
+                                  "Parent", deadline);
   if (r.outcome != bus::Outcome::answered) return failed(codeOf(r.outcome));
-  DBusMessageIter v;
-  std::string name, path;
-  if (!bus::propertyValue(r, v) || !bus::readObjectRef(v, name, path)) return failed(ax::errorFailure);
-  if (path == nullPath || name.empty()) return failed(ax::errorNoValue);
-  return value({related(ref, std::move(name), std::move(path))});
+  auto parent = replies::variantObjectRef(r.message.get());
+  if (!parent) return failed(ax::errorFailure);
+  if (parent->path == nullPath || parent->name.empty()) return failed(ax::errorNoValue);
+  return value({related(ref, std::move(parent->name), std::move(parent->path))});
 }
 
 // Each attribute of the system's vocabulary, read from what AT-SPI offers for it.
@@ -474,20 +451,17 @@ Read readValue(ElementRef& ref, const bus::Deadline& d) {
       return failed(ax::errorFailure);
     bus::Reply r = callOn(ref, textInterface, "GetText", d, &m);
     if (r.outcome != bus::Outcome::answered) return failed(codeOf(r.outcome));
-    DBusMessageIter it;
-    std::string s;
-    if (!bus::firstArgument(r, it) || !bus::readString(it, s)) return failed(ax::errorFailure);
-    return value({std::move(s)});
+    auto s = replies::string(r.message.get());
+    if (!s) return failed(ax::errorFailure);
+    return value({std::move(*s)});
   }
   if (isRange(*role)) {
     bus::Reply r =
         bus::getProperty(bus::accessibility(), ref.name.c_str(), ref.path.c_str(), valueInterface, "CurrentValue", d);
     if (r.outcome != bus::Outcome::answered) return failed(codeOf(r.outcome));
-    DBusMessageIter v;
-    if (!bus::propertyValue(r, v) || dbus_message_iter_get_arg_type(&v) != DBUS_TYPE_DOUBLE) return failed(ax::errorFailure);
-    double n = 0;
-    dbus_message_iter_get_basic(&v, &n);
-    return value({n});
+    auto n = replies::variantDouble(r.message.get());
+    if (!n) return failed(ax::errorFailure);
+    return value({*n});
   }
   if (isCheckable(*role)) {
     auto bits = states(ref, d, code);
@@ -546,14 +520,14 @@ Read readUrl(ElementRef& ref, const bus::Deadline& d) {
   if (roleName(*role) != ax::roleWebArea) return failed(ax::errorAttributeUnsupported);
   bus::Message m = bus::method(ref.name.c_str(), ref.path.c_str(), documentInterface, "GetAttributeValue");
   const char* key = "URI";
-  if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID)) return failed(ax::errorFailure);
+  if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID))
+    return failed(ax::errorFailure);
   bus::Reply r = callOn(ref, documentInterface, "GetAttributeValue", d, &m);
   if (r.outcome != bus::Outcome::answered) return failed(codeOf(r.outcome));
-  DBusMessageIter it;
-  std::string s;
-  if (!bus::firstArgument(r, it) || !bus::readString(it, s)) return failed(ax::errorFailure);
-  if (s.empty()) return failed(ax::errorNoValue);
-  return value({ax::Url{std::move(s)}});
+  auto s = replies::string(r.message.get());
+  if (!s) return failed(ax::errorFailure);
+  if (s->empty()) return failed(ax::errorNoValue);
+  return value({ax::Url{std::move(*s)}});
 }
 
 // The application's window that has the focus: the one whose state is active.
@@ -612,22 +586,27 @@ Read readFocusedElement(ElementRef& ref, const bus::Deadline& d) {
   if (!ok) return failed(ax::errorFailure);
   bus::Reply r = callOn(w, collectionInterface, "GetMatches", d, &m);
   if (r.outcome != bus::Outcome::answered) return failed(codeOf(r.outcome));
-  DBusMessageIter it, list;
-  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) return failed(ax::errorFailure);
-  dbus_message_iter_recurse(&it, &list);
-  std::string name, path;
-  if (dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_INVALID) return failed(ax::errorNoValue);
-  if (!bus::readObjectRef(list, name, path)) return failed(ax::errorFailure);
-  if (path == nullPath) return failed(ax::errorNoValue);
-  return value({related(w, std::move(name), std::move(path))});
+  auto matches = replies::objectRefs(r.message.get());
+  if (!matches) return failed(ax::errorFailure);
+  if (matches->empty() || matches->front().path == nullPath) return failed(ax::errorNoValue);
+  return value({related(w, std::move(matches->front().name), std::move(matches->front().path))});
 }
 
 constexpr Reader readers[] = {
-    {ax::attrRole, readRole},         {ax::attrSubrole, readSubrole}, {ax::attrTitle, readTitle},
-    {ax::attrHelp, readHelp},         {ax::attrValue, readValue},     {ax::attrPosition, readPosition},
-    {ax::attrSize, readSize},         {ax::attrChildren, readChildren}, {ax::attrWindows, readWindows},
-    {ax::attrParent, readParent},     {ax::attrWindow, readWindow},   {ax::attrUrl, readUrl},
-    {ax::attrDescription, readDescription},   {ax::attrFocusedWindow, readFocusedWindow},
+    {ax::attrRole, readRole},
+    {ax::attrSubrole, readSubrole},
+    {ax::attrTitle, readTitle},
+    {ax::attrHelp, readHelp},
+    {ax::attrValue, readValue},
+    {ax::attrPosition, readPosition},
+    {ax::attrSize, readSize},
+    {ax::attrChildren, readChildren},
+    {ax::attrWindows, readWindows},
+    {ax::attrParent, readParent},
+    {ax::attrWindow, readWindow},
+    {ax::attrUrl, readUrl},
+    {ax::attrDescription, readDescription},
+    {ax::attrFocusedWindow, readFocusedWindow},
     {ax::attrFocusedUIElement, readFocusedElement},
 };
 
@@ -641,7 +620,8 @@ ax::ElementAt windowAt(ElementRef& app, int x, int y, const bus::Deadline& d) {
     Element w = std::get<Element>(v.kind);
     int e[4];
     int code = readExtents(w.ref(), d, e);
-    if (code == ax::errorNoValue || code == ax::errorAttributeUnsupported || code == ax::errorInvalidUIElement) continue;
+    if (code == ax::errorNoValue || code == ax::errorAttributeUnsupported || code == ax::errorInvalidUIElement)
+      continue;
     if (code != ax::success) return {code, std::nullopt};
     if (!contains(e, x, y)) continue;
     auto bits = states(w.ref(), d, code);
@@ -657,7 +637,8 @@ ax::ElementAt windowAt(ElementRef& app, int x, int y, const bus::Deadline& d) {
       for (const xserver::Client& c : *clients) {
         if (c.pid != app.pid || !c.viewable) continue;
         for (auto& [w, e] : candidates) {
-          if (std::abs(c.bounds.x - e[0]) < windowMatchTolerance && std::abs(c.bounds.y - e[1]) < windowMatchTolerance &&
+          if (std::abs(c.bounds.x - e[0]) < windowMatchTolerance &&
+              std::abs(c.bounds.y - e[1]) < windowMatchTolerance &&
               std::abs(c.bounds.width - e[2]) < windowMatchTolerance &&
               std::abs(c.bounds.height - e[3]) < windowMatchTolerance)
             return {ax::success, w};
@@ -735,11 +716,9 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
   if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &contents, DBUS_TYPE_INVALID)) return errorFailure;
   bus::Reply r = callOn(ref, editableTextInterface, "SetTextContents", deadline, &m);
   if (r.outcome != bus::Outcome::answered) return codeOf(r.outcome);
-  DBusMessageIter it;
-  dbus_bool_t done = FALSE;
-  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_BOOLEAN) return errorFailure;
-  dbus_message_iter_get_basic(&it, &done);
-  return done ? success : errorCannotComplete;
+  const auto done = replies::boolean(r.message.get());
+  if (!done) return errorFailure;
+  return *done ? success : errorCannotComplete;
 }
 
 ElementAt copyElementAtPosition(const Element& element, float x, float y) {
@@ -769,11 +748,10 @@ ElementAt copyElementAtPosition(const Element& element, float x, float y) {
     bus::Reply r = callOn(ref, componentInterface, "GetAccessibleAtPoint", deadline, &m);
     if (r.outcome == bus::Outcome::unsupported) break;
     if (r.outcome != bus::Outcome::answered) return {codeOf(r.outcome), std::nullopt};
-    DBusMessageIter it;
-    std::string name, path;
-    if (!bus::firstArgument(r, it) || !bus::readObjectRef(it, name, path)) return {errorFailure, std::nullopt};
-    if (path == nullPath || name.empty() || (name == ref.name && path == ref.path)) break;
-    current = related(ref, std::move(name), std::move(path));
+    auto found = replies::objectRef(r.message.get());
+    if (!found) return {errorFailure, std::nullopt};
+    if (found->path == nullPath || found->name.empty() || (found->name == ref.name && found->path == ref.path)) break;
+    current = related(ref, std::move(found->name), std::move(found->path));
   }
   return {success, current};
 }

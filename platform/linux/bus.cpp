@@ -1,5 +1,7 @@
 #include "platform/linux/bus.h"
 
+#include "platform/linux/decode/dbus_replies.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +28,7 @@ struct Connection {
   }
 };
 
+Waited waitedSoFar;
 Connection sessionBus;
 Connection accessibilityBus;
 
@@ -78,6 +81,8 @@ int Deadline::remainingMs() const {
   return ms < 1 ? 1 : static_cast<int>(ms);
 }
 
+const Waited& waited() { return waitedSoFar; }
+
 DBusConnection* session() {
   initialize();
   if (sessionBus.usable()) return sessionBus.connection;
@@ -94,12 +99,11 @@ DBusConnection* accessibility() {
   DBusConnection* s = session();
   if (!s) return nullptr;
   Reply r = call(s, method(launcherName, launcherPath, launcherName, "GetAddress"), Deadline(launcherTimeout));
-  DBusMessageIter it;
-  std::string address;
-  if (!firstArgument(r, it) || !readString(it, address) || address.empty()) return nullptr;
+  const auto address = replies::string(r.message.get());
+  if (!address || address->empty()) return nullptr;
   DBusError error;
   dbus_error_init(&error);
-  DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
+  DBusConnection* c = dbus_connection_open_private(address->c_str(), &error);
   if (c && !dbus_bus_register(c, &error)) {
     dbus_connection_close(c);
     dbus_connection_unref(c);
@@ -130,7 +134,11 @@ Reply call(DBusConnection* connection, Message message, const Deadline& deadline
   }
   DBusError error;
   dbus_error_init(&error);
+  const auto sent = std::chrono::steady_clock::now();
   DBusMessage* answer = dbus_connection_send_with_reply_and_block(connection, message.get(), ms, &error);
+  ++waitedSoFar.calls;
+  waitedSoFar.nanoseconds += static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - sent).count());
   if (answer) {
     reply.outcome = Outcome::answered;
     reply.message.reset(answer);
@@ -144,38 +152,10 @@ Reply call(DBusConnection* connection, Message message, const Deadline& deadline
 Reply getProperty(DBusConnection* connection, const char* destination, const char* path, const char* interface,
                   const char* property, const Deadline& deadline) {
   Message m = method(destination, path, DBUS_INTERFACE_PROPERTIES, "Get");
-  if (m && !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
-                                     DBUS_TYPE_INVALID))
+  if (m &&
+      !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID))
     m.reset();
   return call(connection, std::move(m), deadline);
-}
-
-bool firstArgument(const Reply& reply, DBusMessageIter& iter) {
-  return reply.outcome == Outcome::answered && dbus_message_iter_init(reply.message.get(), &iter);
-}
-
-bool propertyValue(const Reply& reply, DBusMessageIter& inner) {
-  DBusMessageIter it;
-  if (!firstArgument(reply, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_VARIANT) return false;
-  dbus_message_iter_recurse(&it, &inner);
-  return true;
-}
-
-bool readString(DBusMessageIter& iter, std::string& out) {
-  const int type = dbus_message_iter_get_arg_type(&iter);
-  if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH && type != DBUS_TYPE_SIGNATURE) return false;
-  const char* s = nullptr;
-  dbus_message_iter_get_basic(&iter, &s);
-  out = s ? s : "";
-  return true;
-}
-
-bool readObjectRef(DBusMessageIter& iter, std::string& name, std::string& path) {
-  if (dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRUCT) return false;
-  DBusMessageIter fields;
-  dbus_message_iter_recurse(&iter, &fields);
-  if (!readString(fields, name) || !dbus_message_iter_next(&fields)) return false;
-  return dbus_message_iter_get_arg_type(&fields) == DBUS_TYPE_OBJECT_PATH && readString(fields, path);
 }
 
 }  // namespace bus

@@ -5,6 +5,7 @@
 #include <dbus/dbus.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,14 @@ struct Reply {
   Message message;  // set when answered
 };
 
+// How long the calls have waited on libdbus: sending each call, the peer's answer and reading it.
+// A benchmark tells the backend's own work from the round trips with it.
+struct Waited {
+  std::uint64_t calls = 0;
+  std::uint64_t nanoseconds = 0;
+};
+const Waited& waited();
+
 // The session bus, connected on first use and again after a disconnection; null when there is none.
 DBusConnection* session();
 
@@ -54,19 +63,8 @@ Message method(const char* destination, const char* path, const char* interface,
 // Sends the call and waits for its answer until the deadline.
 Reply call(DBusConnection* connection, Message message, const Deadline& deadline);
 
-// Properties.Get of one property; an answered reply is unpacked to the variant's content by
-// `propertyValue`.
+// Properties.Get of one property; the answer's variant is read with the replies::variant… decoders.
 Reply getProperty(DBusConnection* connection, const char* destination, const char* path, const char* interface,
                   const char* property, const Deadline& deadline);
-
-// Positions `iter` on the first argument of the answer; false when it has none.
-bool firstArgument(const Reply& reply, DBusMessageIter& iter);
-// Positions `inner` on the value of a Properties.Get answer; false when it is not a variant.
-bool propertyValue(const Reply& reply, DBusMessageIter& inner);
-
-// Reads a string-like argument (string, object path, signature); false for another type.
-bool readString(DBusMessageIter& iter, std::string& out);
-// Reads an object reference (so); false when the argument is not one.
-bool readObjectRef(DBusMessageIter& iter, std::string& name, std::string& path);
 
 }  // namespace bus

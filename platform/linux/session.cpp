@@ -4,6 +4,7 @@
 #include "platform/session.h"
 
 #include "platform/linux/bus.h"
+#include "platform/linux/decode/dbus_replies.h"
 
 namespace session {
 namespace {
@@ -18,12 +19,10 @@ constexpr double screenSaverTimeout = 0.25;
 std::optional<Json> currentDictionary() {
   bus::Reply r = bus::call(bus::session(), bus::method(screenSaverName, screenSaverPath, screenSaverName, "GetActive"),
                            bus::Deadline(screenSaverTimeout));
-  DBusMessageIter it;
-  if (!bus::firstArgument(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_BOOLEAN) return std::nullopt;
-  dbus_bool_t active = FALSE;
-  dbus_message_iter_get_basic(&it, &active);
+  const auto active = replies::boolean(r.message.get());
+  if (!active) return std::nullopt;
   // Whoever can reach this session's bus sits at its console: there is no remote-session notion here.
-  return Json{{keyScreenIsLocked, active != FALSE}, {keyOnConsole, true}};
+  return Json{{keyScreenIsLocked, *active}, {keyOnConsole, true}};
 }
 
 }  // namespace session

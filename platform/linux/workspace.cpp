@@ -3,47 +3,54 @@
 #include "platform/workspace.h"
 
 #include "platform/linux/apps.h"
+#include "platform/linux/decode/proc_files.h"
 #include "platform/linux/x11.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <system_error>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 
 namespace apps {
 namespace {
 
-std::string procPath(std::int32_t pid, const char* leaf) { return "/proc/" + std::to_string(pid) + "/" + leaf; }
+// Longest /proc file read: a stat line is a few hundred bytes, a command name 16.
+constexpr std::size_t maxProcFileBytes = 4096;
 
-std::optional<std::string> firstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
-  return line;
+// The start of a file of the process, read with one system call (these files are made whole
+// when read); nothing when the process or the file is gone.
+std::optional<std::string> procFile(std::int32_t pid, const char* leaf) {
+  char path[64];
+  (void)std::snprintf(path, sizeof path, "/proc/%d/%s", static_cast<int>(pid), leaf);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buffer[maxProcFileBytes];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+std::optional<std::string> commandName(std::int32_t pid) {
+  auto comm = procFile(pid, "comm");
+  if (!comm) return std::nullopt;
+  std::string name = procfiles::commandName(*comm);
+  if (name.empty()) return std::nullopt;
+  return name;
 }
 
 }  // namespace
 
 std::optional<std::uint64_t> startTime(std::int32_t pid) {
   if (pid <= 0) return std::nullopt;
-  auto stat = firstLine(procPath(pid, "stat"));
+  auto stat = procFile(pid, "stat");
   if (!stat) return std::nullopt;
-  // The command name is in parentheses and may hold spaces or parentheses itself.
-  const auto close = stat->rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat->substr(close + 1));
-  std::string state;
-  fields >> state;
-  if (state == "Z" || state == "X") return std::nullopt;
-  // Field 22 is the start time; fields 3 (the state) to 21 come before it.
-  std::string skip;
-  for (int field = 4; field < 22; ++field) fields >> skip;
-  std::uint64_t start = 0;
-  if (!(fields >> start)) return std::nullopt;
-  return start;
+  return procfiles::startTime(*stat);
 }
 
 namespace {
@@ -85,9 +92,7 @@ void learn(const std::vector<xserver::Client>& clients) {
     auto start = startTime(*c.pid);
     if (!start || find(*c.pid, *start)) continue;
     Identity id = fromWindows(*c.pid, clients);
-    if (!id.name) {
-      if (auto comm = firstLine(procPath(*c.pid, "comm")); comm && !comm->empty()) id.name = comm;
-    }
+    if (!id.name) id.name = commandName(*c.pid);
     std::erase_if(known, [&](const Known& k) { return k.pid == *c.pid; });
     if (known.size() >= maxKnown) known.erase(known.begin());
     known.push_back({*c.pid, *start, std::move(id)});
@@ -102,7 +107,7 @@ Identity identity(std::int32_t pid, std::uint64_t start) {
   }
   // A process without windows is named by its command.
   Identity id;
-  if (auto comm = firstLine(procPath(pid, "comm")); comm && !comm->empty()) id.name = comm;
+  id.name = commandName(pid);
   return id;
 }
 
@@ -211,7 +216,7 @@ std::optional<std::string> executablePath(const App& app) {
   std::error_code ec;
   auto target = std::filesystem::read_symlink("/proc/" + std::to_string(app.ref().pid) + "/exe", ec);
   if (ec) return std::nullopt;
-  return target.string();
+  return procfiles::path(target.string());
 }
 
 bool activate(const App& app, unsigned) {
@@ -228,8 +233,7 @@ bool activate(const App& app, unsigned) {
     event.type = xserver::atoms().netActiveWindow;
     event.data.data32[0] = 2;
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, xserver::root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, xserver::root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
   } else {
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -278,7 +282,8 @@ void openApplication(const std::string& appPath, const OpenConfiguration& config
 }
 
 // No application here takes addresses handed to it.
-void openUrls(const std::vector<std::string>&, const std::string&, const OpenConfiguration&, OpenCompletion completion) {
+void openUrls(const std::vector<std::string>&, const std::string&, const OpenConfiguration&,
+              OpenCompletion completion) {
   completion(std::nullopt, std::string(cannotOpen));
 }
 

@@ -1,5 +1,7 @@
 #include "platform/linux/x11.h"
 
+#include "platform/linux/decode/x_replies.h"
+
 #include <xcb/res.h>
 
 #include <algorithm>
@@ -24,6 +26,19 @@ struct Free {
 template <typename T>
 using Owned = std::unique_ptr<T, Free>;
 
+Waited waitedSoFar;
+
+// Waits for one reply, counting the time.
+template <typename Wait>
+auto awaited(Wait wait) {
+  const auto start = std::chrono::steady_clock::now();
+  auto* reply = wait();
+  ++waitedSoFar.replies;
+  waitedSoFar.nanoseconds += static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+  return reply;
+}
+
 xcb_connection_t* display = nullptr;
 xcb_window_t rootWindow = 0;
 Atoms names{};
@@ -44,6 +59,7 @@ void intern(xcb_connection_t* c) {
       {&names.netWmState, "_NET_WM_STATE"},
       {&names.netWmWindowOpacity, "_NET_WM_WINDOW_OPACITY"},
       {&names.netActiveWindow, "_NET_ACTIVE_WINDOW"},
+      {&names.netFrameExtents, "_NET_FRAME_EXTENTS"},
       {&names.netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
       {&names.gtkApplicationId, "_GTK_APPLICATION_ID"},
       {&names.typeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP"},
@@ -78,41 +94,26 @@ xcb_get_property_cookie_t askProperty(xcb_window_t w, xcb_atom_t property, xcb_a
   return xcb_get_property(display, 0, w, property, type, 0, longs);
 }
 
-Owned<xcb_get_property_reply_t> property(xcb_get_property_cookie_t cookie) {
-  Owned<xcb_get_property_reply_t> r(xcb_get_property_reply(display, cookie, nullptr));
-  if (r && r->type == XCB_ATOM_NONE) r.reset();
-  return r;
+// A property as read: the reply, kept while the value is read, and its value (none when the
+// window has no such property or the reply does not hold what its header says).
+struct Got {
+  Owned<xcb_get_property_reply_t> reply;
+  std::optional<xreplies::Property> value;
+  explicit operator bool() const { return value.has_value(); }
+  const xreplies::Property& operator*() const { return *value; }
+};
+
+Got property(xcb_get_property_cookie_t cookie) {
+  Got g;
+  g.reply.reset(awaited([&] { return xcb_get_property_reply(display, cookie, nullptr); }));
+  if (g.reply) g.value = xreplies::property(g.reply.get(), xreplies::replySize(g.reply.get()));
+  return g;
 }
 
-std::optional<std::uint32_t> cardinal(const xcb_get_property_reply_t* r) {
-  if (!r || r->format != 32 || xcb_get_property_value_length(r) < 4) return std::nullopt;
-  return *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
-}
-
-std::vector<xcb_atom_t> atomList(const xcb_get_property_reply_t* r) {
-  if (!r || r->format != 32) return {};
-  const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-  return std::vector<xcb_atom_t>(v, v + xcb_get_property_value_length(r) / 4);
-}
-
-std::string bytes(const xcb_get_property_reply_t* r) {
-  if (!r || r->format != 8) return {};
-  return std::string(static_cast<const char*>(xcb_get_property_value(r)),
-                     static_cast<std::size_t>(xcb_get_property_value_length(r)));
-}
-
-// WM_NAME of type STRING is Latin-1.
-std::string latin1ToUtf8(const std::string& s) {
-  std::string out;
-  for (unsigned char ch : s) {
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
-    } else {
-      out += static_cast<char>(0xC0 | (ch >> 6));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-  }
-  return out;
+// The children of a QueryTree reply; none when there is no reply.
+std::vector<xcb_window_t> childrenOf(const xcb_query_tree_reply_t* t) {
+  if (!t) return {};
+  return xreplies::children(t, xreplies::replySize(t)).value_or(std::vector<std::uint32_t>{});
 }
 
 bool connected() {
@@ -156,10 +157,8 @@ void findClients(std::vector<Client>& out, const std::vector<std::size_t>& frame
     for (const Search& s : level) trees.push_back(xcb_query_tree(display, s.window));
     std::vector<Search> next;
     for (std::size_t k = 0; k < level.size(); ++k) {
-      Owned<xcb_query_tree_reply_t> t(xcb_query_tree_reply(display, trees[k], nullptr));
-      if (!t) continue;
-      const xcb_window_t* kids = xcb_query_tree_children(t.get());
-      for (int j = 0; j < xcb_query_tree_children_length(t.get()); ++j) next.push_back({level[k].index, kids[j]});
+      Owned<xcb_query_tree_reply_t> t(awaited([&] { return xcb_query_tree_reply(display, trees[k], nullptr); }));
+      for (xcb_window_t kid : childrenOf(t.get())) next.push_back({level[k].index, kid});
     }
     std::vector<xcb_get_property_cookie_t> states;
     states.reserve(next.size());
@@ -183,7 +182,7 @@ void findClients(std::vector<Client>& out, const std::vector<std::size_t>& frame
 
 void readProperties(std::vector<Client>& out) {
   struct Asked {
-    xcb_get_property_cookie_t pid, type, state, netName, name, wmClass, gtkId, opacity, frameOpacity;
+    xcb_get_property_cookie_t pid, type, state, netName, name, wmClass, gtkId, opacity, frameOpacity, extents;
   };
   std::vector<Asked> asked;
   asked.reserve(out.size());
@@ -197,32 +196,37 @@ void readProperties(std::vector<Client>& out) {
                      askProperty(w, names.wmClass, XCB_ATOM_STRING, maxPropertyLongs),
                      askProperty(w, names.gtkApplicationId, names.utf8String, maxPropertyLongs),
                      askProperty(w, names.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
-                     askProperty(c.frame, names.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1)});
+                     askProperty(c.frame, names.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
+                     askProperty(w, names.netFrameExtents, XCB_ATOM_CARDINAL, 4)});
   }
   for (std::size_t i = 0; i < out.size(); ++i) {
     Client& c = out[i];
     const Asked& a = asked[i];
-    if (auto pid = cardinal(property(a.pid).get()); pid && *pid > 0 && *pid <= 0x7fffffff)
-      c.pid = static_cast<std::int32_t>(*pid);
-    c.types = atomList(property(a.type).get());
-    c.states = atomList(property(a.state).get());
+    if (auto pid = property(a.pid)) c.pid = xreplies::pid(*pid);
+    if (auto type = property(a.type)) c.types = xreplies::atoms(*type, maxAtomList);
+    if (auto state = property(a.state)) c.states = xreplies::atoms(*state, maxAtomList);
     auto netName = property(a.netName);
     auto name = property(a.name);
     if (netName)
-      c.title = bytes(netName.get());
+      c.title = xreplies::text(*netName, names.utf8String);
     else if (name)
-      c.title = name->type == names.utf8String ? bytes(name.get()) : latin1ToUtf8(bytes(name.get()));
-    // WM_CLASS holds the instance name and the class name, each ended by a NUL.
-    const std::string cls = bytes(property(a.wmClass).get());
-    if (auto nul = cls.find('\0'); nul != std::string::npos) {
-      std::string second = cls.substr(nul + 1);
-      c.className = second.substr(0, second.find('\0'));
+      c.title = xreplies::text(*name, names.utf8String);
+    if (auto cls = property(a.wmClass)) c.className = xreplies::className(*cls);
+    if (auto id = property(a.gtkId)) c.gtkApplicationId = xreplies::text(*id, names.utf8String);
+    auto opacity = property(a.opacity);
+    auto frameOpacity = property(a.frameOpacity);
+    c.opacity = opacity ? xreplies::opacity(*opacity) : std::nullopt;
+    if (!c.opacity && frameOpacity) c.opacity = xreplies::opacity(*frameOpacity);
+    // A window manager that draws the frame without a window of its own around the client says how
+    // wide it is; the window's bounds take it in, as the accessibility bus's extents do.
+    if (auto extents = property(a.extents); extents && c.frame == c.window) {
+      if (auto e = xreplies::frameExtents(*extents)) {
+        c.bounds.x -= (*e)[0];
+        c.bounds.y -= (*e)[2];
+        c.bounds.width += double((*e)[0]) + (*e)[1];
+        c.bounds.height += double((*e)[2]) + (*e)[3];
+      }
     }
-    if (auto id = property(a.gtkId)) c.gtkApplicationId = bytes(id.get());
-    auto opacity = cardinal(property(a.opacity).get());
-    auto frameOpacity = cardinal(property(a.frameOpacity).get());
-    if (!opacity) opacity = frameOpacity;
-    if (opacity) c.opacity = static_cast<double>(*opacity) / 0xffffffffu;
   }
 }
 
@@ -234,16 +238,11 @@ void readServerPids(std::vector<Client>& out) {
     xcb_res_client_id_spec_t spec{out[i].window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     asked.emplace_back(i, xcb_res_query_client_ids(display, 1, &spec));
   }
-  for (auto& [i, cookie] : asked) {
-    Owned<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(display, cookie, nullptr));
-    if (!r) continue;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-      if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
-      if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
-      const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
-      if (pid > 0 && pid <= 0x7fffffff) out[i].pid = static_cast<std::int32_t>(pid);
-      break;
-    }
+  for (const auto& [i, cookie] : asked) {
+    const xcb_res_query_client_ids_cookie_t c = cookie;
+    Owned<xcb_res_query_client_ids_reply_t> r(
+        awaited([&] { return xcb_res_query_client_ids_reply(display, c, nullptr); }));
+    if (r) out[i].pid = xreplies::clientPid(r.get(), xreplies::replySize(r.get()));
   }
 }
 
@@ -253,16 +252,19 @@ bool Client::has(xcb_atom_t atom, const std::vector<xcb_atom_t>& in) const {
   return atom != XCB_ATOM_NONE && std::find(in.begin(), in.end(), atom) != in.end();
 }
 
+const Waited& waited() { return waitedSoFar; }
+
 xcb_connection_t* connection() { return connected() ? display : nullptr; }
 xcb_window_t root() { return rootWindow; }
 const Atoms& atoms() { return names; }
 
 std::optional<std::vector<Client>> clients() {
   if (!connected()) return std::nullopt;
-  Owned<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(display, xcb_query_tree(display, rootWindow), nullptr));
+  Owned<xcb_query_tree_reply_t> tree(
+      awaited([&] { return xcb_query_tree_reply(display, xcb_query_tree(display, rootWindow), nullptr); }));
   if (!tree) return std::nullopt;
-  const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  const int count = xcb_query_tree_children_length(tree.get());
+  const std::vector<xcb_window_t> children = childrenOf(tree.get());
+  const int count = static_cast<int>(children.size());
   struct Asked {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_geometry_cookie_t geometry;
@@ -277,8 +279,10 @@ std::optional<std::vector<Client>> clients() {
   std::vector<Client> out;
   // The query lists the root's children bottom to top; the list goes front to back.
   for (int i = count - 1; i >= 0; --i) {
-    Owned<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(display, asked[i].attributes, nullptr));
-    Owned<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(display, asked[i].geometry, nullptr));
+    Owned<xcb_get_window_attributes_reply_t> a(
+        awaited([&] { return xcb_get_window_attributes_reply(display, asked[i].attributes, nullptr); }));
+    Owned<xcb_get_geometry_reply_t> g(
+        awaited([&] { return xcb_get_geometry_reply(display, asked[i].geometry, nullptr); }));
     auto state = property(asked[i].wmState);
     // A window destroyed since the tree was read has no attributes: it is gone from the list.
     if (!a || !g) continue;
@@ -288,7 +292,7 @@ std::optional<std::vector<Client>> clients() {
     c.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
     c.overrideRedirect = a->override_redirect != 0;
     c.inputOnly = a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
-    c.managed = state != nullptr;
+    c.managed = static_cast<bool>(state);
     const double border = 2.0 * g->border_width;
     c.bounds = {static_cast<double>(g->x), static_cast<double>(g->y), g->width + border, g->height + border};
     out.push_back(std::move(c));
@@ -308,22 +312,25 @@ std::optional<xcb_window_t> activeWindow() {
   if (!connected()) return std::nullopt;
   auto active = property(askProperty(rootWindow, names.netActiveWindow, XCB_ATOM_WINDOW, 1));
   if (active) {
-    auto w = cardinal(active.get());
+    auto w = xreplies::cardinal(*active);
     if (w && *w != XCB_WINDOW_NONE) return *w;
     return std::nullopt;
   }
   // Without a window manager the focus holder is the active window.
-  Owned<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(display, xcb_get_input_focus(display), nullptr));
+  Owned<xcb_get_input_focus_reply_t> focus(
+      awaited([&] { return xcb_get_input_focus_reply(display, xcb_get_input_focus(display), nullptr); }));
   if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
       focus->focus == rootWindow)
     return std::nullopt;
   // The focus may sit on a window inside a top-level one: its root child stands for it.
   xcb_window_t w = focus->focus;
   for (int depth = 0; depth < maxFrameDepth + 8; ++depth) {
-    Owned<xcb_query_tree_reply_t> t(xcb_query_tree_reply(display, xcb_query_tree(display, w), nullptr));
+    Owned<xcb_query_tree_reply_t> t(
+        awaited([&] { return xcb_query_tree_reply(display, xcb_query_tree(display, w), nullptr); }));
     if (!t) return std::nullopt;
-    if (t->parent == rootWindow || t->parent == XCB_WINDOW_NONE) return w;
-    w = t->parent;
+    const auto parent = xreplies::parent(t.get(), xreplies::replySize(t.get()));
+    if (!parent || *parent == rootWindow || *parent == XCB_WINDOW_NONE) return w;
+    w = *parent;
   }
   return std::nullopt;
 }
@@ -331,7 +338,7 @@ std::optional<xcb_window_t> activeWindow() {
 bool hasWindowManager() {
   if (!connected()) return false;
   auto check = property(askProperty(rootWindow, names.netSupportingWmCheck, XCB_ATOM_WINDOW, 1));
-  return check && cardinal(check.get()).value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
+  return check && xreplies::cardinal(*check).value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
 }
 
 }  // namespace xserver

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ namespace xserver {
 
 struct Atoms {
   xcb_atom_t wmState, wmName, wmClass, utf8String, netWmName, netWmPid, netWmWindowType, netWmState,
-      netWmWindowOpacity, netActiveWindow, netSupportingWmCheck, gtkApplicationId;
+      netWmWindowOpacity, netActiveWindow, netFrameExtents, netSupportingWmCheck, gtkApplicationId;
   // Window types.
   xcb_atom_t typeDesktop, typeDock, typeToolbar, typeMenu, typeUtility, typeSplash, typeDialog, typeDropdownMenu,
       typePopupMenu, typeTooltip, typeNotification, typeCombo, typeDnd, typeNormal;
@@ -42,6 +43,14 @@ struct Client {
   std::optional<double> opacity;  // 0 to 1
   bool has(xcb_atom_t atom, const std::vector<xcb_atom_t>& in) const;
 };
+
+// How long the backend has waited for the X server's replies (the round trips, and reading what
+// came). A benchmark tells the backend's own work from them with it.
+struct Waited {
+  std::uint64_t replies = 0;
+  std::uint64_t nanoseconds = 0;
+};
+const Waited& waited();
 
 // The display named by DISPLAY, connected on first use; null when there is none.
 xcb_connection_t* connection();

@@ -108,6 +108,25 @@ TEST_F(LinuxDesktop, WindowsFlagsTheApplicationWhereItShowsThePasswordEntry) {
   }
 }
 
+// Any client may give a window any bytes as its title; replies hold only well-formed UTF-8. (The
+// window summary of "hit" has the accessibility bus's title, which is checked UTF-8.)
+TEST_F(LinuxDesktop, AnIllFormedTitleIsRepliedWithReplacementCharacters) {
+  struct Case {
+    const char* bytes;
+    const char* title;
+  };
+  const auto xid = app->layoutJson()["xid"].get<std::uint32_t>();
+  for (const Case& c : {Case{"Report \xff draft", "Report \uFFFD draft"}, Case{"Caf\xc3", "Caf\uFFFD"},
+                        Case{"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"}}) {
+    SCOPED_TRACE(c.title);
+    desktop.setProperty(xid, "_NET_WM_NAME", "UTF8_STRING", c.bytes);
+    Json list = windowsIn(layout.at("label"));
+    ASSERT_EQ(list["status"], "ok");
+    ASSERT_EQ(list["windows"].size(), 1u) << list.dump();
+    EXPECT_EQ(list["windows"][0]["title"], c.title);
+  }
+}
+
 TEST_F(LinuxDesktop, TheCoveringWindowIsWhatTheHitAndTheWindowListSee) {
   app->command("cover");
   Rect coverLabel;

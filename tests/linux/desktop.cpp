@@ -189,6 +189,14 @@ void Desktop::unlock() {
 
 void Desktop::stopLocker() { locker_.reset(); }
 
+void Desktop::setProperty(std::uint32_t window, const char* property, const char* type, const std::string& bytes) {
+  XConnection x(env_["DISPLAY"]);
+  xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, window, x.atom(property), x.atom(type), 8,
+                      static_cast<std::uint32_t>(bytes.size()), bytes.data());
+  // A round trip: the server has handled the change before it answers.
+  std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
+}
+
 std::optional<int> Desktop::activePid() {
   XConnection x(env_["DISPLAY"]);
   auto window = x.cardinal(x.root, x.atom("_NET_ACTIVE_WINDOW"));

@@ -58,6 +58,10 @@ class Desktop {
   // Ends the locker, so that nothing answers for the session.
   void stopLocker();
 
+  // Sets a window's 8-bit property to these bytes, as any client of the display may, and waits
+  // until the server has it.
+  void setProperty(std::uint32_t window, const char* property, const char* type, const std::string& bytes);
+
   // The pid owning the window _NET_ACTIVE_WINDOW names, or nothing.
   std::optional<int> activePid();
   // Waits (up to a safety limit) until the active window belongs to `pid`; false when it never does.
