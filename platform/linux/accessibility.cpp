@@ -96,9 +96,9 @@ std::unordered_map<std::string, std::int32_t> namePids;
 // The process behind a bus name, as the bus daemon knows it.
 std::optional<std::int32_t> pidOfName(const std::string& name, const bus::Deadline& deadline) {
   if (auto it = namePids.find(name); it != namePids.end()) return it->second;
-  bus::Message m = bus::method(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "GetConnectionUnixProcessID");
-  const char* n = name.c_str();
-  if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &n, DBUS_TYPE_INVALID)) return std::nullopt;
+  bus::Message m = bus::prepared(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "GetConnectionUnixProcessID",
+                                 {{DBUS_TYPE_STRING, 0, name.c_str()}});
+  if (!m) return std::nullopt;
   bus::Reply r = bus::call(bus::accessibility(), std::move(m), deadline);
   const auto pid = replies::uint32(r.message.get());
   if (!pid || *pid == 0 || *pid > INT32_MAX) return std::nullopt;
@@ -112,7 +112,7 @@ int resolve(ElementRef& ref, const bus::Deadline& deadline) {
   if (!ref.name.empty()) return ax::success;
   DBusConnection* c = bus::accessibility();
   if (!c) return ax::errorAPIDisabled;
-  bus::Reply r = bus::call(c, bus::method(registryName, rootPath, accessibleInterface, "GetChildren"), deadline);
+  bus::Reply r = bus::call(c, bus::prepared(registryName, rootPath, accessibleInterface, "GetChildren"), deadline);
   if (r.outcome != bus::Outcome::answered) return codeOf(r.outcome);
   auto applications = replies::wellFormedObjectRefs(r.message.get());
   if (!applications) return ax::errorFailure;
@@ -129,7 +129,8 @@ int resolve(ElementRef& ref, const bus::Deadline& deadline) {
 // A method call on the element's object.
 bus::Reply callOn(const ElementRef& ref, const char* interface, const char* member, const bus::Deadline& deadline,
                   bus::Message* prepared = nullptr) {
-  bus::Message m = prepared ? std::move(*prepared) : bus::method(ref.name.c_str(), ref.path.c_str(), interface, member);
+  bus::Message m =
+      prepared ? std::move(*prepared) : bus::prepared(ref.name.c_str(), ref.path.c_str(), interface, member);
   return bus::call(bus::accessibility(), std::move(m), deadline);
 }
 
@@ -349,9 +350,9 @@ std::optional<std::uint64_t> states(ElementRef& ref, const bus::Deadline& deadli
 
 int readExtents(ElementRef& ref, const bus::Deadline& deadline, int out[4]) {
   if (ref.application) return ax::errorAttributeUnsupported;
-  bus::Message m = bus::method(ref.name.c_str(), ref.path.c_str(), componentInterface, "GetExtents");
-  const dbus_uint32_t coords = screenCoordinates;
-  if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_UINT32, &coords, DBUS_TYPE_INVALID)) return ax::errorFailure;
+  bus::Message m = bus::prepared(ref.name.c_str(), ref.path.c_str(), componentInterface, "GetExtents",
+                                 {{DBUS_TYPE_UINT32, screenCoordinates}});
+  if (!m) return ax::errorFailure;
   bus::Reply r = callOn(ref, componentInterface, "GetExtents", deadline, &m);
   if (r.outcome != bus::Outcome::answered) return codeOf(r.outcome);
   const auto e = replies::extents(r.message.get());
@@ -445,10 +446,10 @@ Read readValue(ElementRef& ref, const bus::Deadline& d) {
   auto role = roleOf(ref, d, code);
   if (!role) return failed(code);
   if (isTextInput(*role) || isStaticText(*role)) {
-    bus::Message m = bus::method(ref.name.c_str(), ref.path.c_str(), textInterface, "GetText");
-    const dbus_int32_t start = 0, end = -1;
-    if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32, &end, DBUS_TYPE_INVALID))
-      return failed(ax::errorFailure);
+    // From the start to the end (-1).
+    bus::Message m = bus::prepared(ref.name.c_str(), ref.path.c_str(), textInterface, "GetText",
+                                   {{DBUS_TYPE_INT32, 0}, {DBUS_TYPE_INT32, static_cast<std::uint32_t>(-1)}});
+    if (!m) return failed(ax::errorFailure);
     bus::Reply r = callOn(ref, textInterface, "GetText", d, &m);
     if (r.outcome != bus::Outcome::answered) return failed(codeOf(r.outcome));
     auto s = replies::string(r.message.get());
@@ -518,10 +519,9 @@ Read readUrl(ElementRef& ref, const bus::Deadline& d) {
   auto role = roleOf(ref, d, code);
   if (!role) return failed(code);
   if (roleName(*role) != ax::roleWebArea) return failed(ax::errorAttributeUnsupported);
-  bus::Message m = bus::method(ref.name.c_str(), ref.path.c_str(), documentInterface, "GetAttributeValue");
-  const char* key = "URI";
-  if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID))
-    return failed(ax::errorFailure);
+  bus::Message m = bus::prepared(ref.name.c_str(), ref.path.c_str(), documentInterface, "GetAttributeValue",
+                                 {{DBUS_TYPE_STRING, 0, "URI"}});
+  if (!m) return failed(ax::errorFailure);
   bus::Reply r = callOn(ref, documentInterface, "GetAttributeValue", d, &m);
   if (r.outcome != bus::Outcome::answered) return failed(codeOf(r.outcome));
   auto s = replies::string(r.message.get());
@@ -739,12 +739,11 @@ ElementAt copyElementAtPosition(const Element& element, float x, float y) {
   // Toolkits answer one level per request (GTK) or the deepest element at once (Chromium).
   for (int depth = 0; depth < maxPointDepth; ++depth) {
     ElementRef& ref = current.ref();
-    bus::Message m = bus::method(ref.name.c_str(), ref.path.c_str(), componentInterface, "GetAccessibleAtPoint");
-    const dbus_int32_t ix = px, iy = py;
-    const dbus_uint32_t coords = screenCoordinates;
-    if (!m || !dbus_message_append_args(m.get(), DBUS_TYPE_INT32, &ix, DBUS_TYPE_INT32, &iy, DBUS_TYPE_UINT32, &coords,
-                                        DBUS_TYPE_INVALID))
-      return {errorFailure, std::nullopt};
+    bus::Message m = bus::prepared(ref.name.c_str(), ref.path.c_str(), componentInterface, "GetAccessibleAtPoint",
+                                   {{DBUS_TYPE_INT32, static_cast<std::uint32_t>(px)},
+                                    {DBUS_TYPE_INT32, static_cast<std::uint32_t>(py)},
+                                    {DBUS_TYPE_UINT32, screenCoordinates}});
+    if (!m) return {errorFailure, std::nullopt};
     bus::Reply r = callOn(ref, componentInterface, "GetAccessibleAtPoint", deadline, &m);
     if (r.outcome == bus::Outcome::unsupported) break;
     if (r.outcome != bus::Outcome::answered) return {codeOf(r.outcome), std::nullopt};

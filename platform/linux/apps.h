@@ -12,8 +12,13 @@
 namespace apps {
 
 // The process's start time (clock ticks after boot, /proc/<pid>/stat); nothing when the process is
-// gone or a zombie. It tells a relaunched application from an earlier one with the same pid.
+// gone or a zombie. It tells a relaunched application from an earlier one with the same pid. Read
+// once while the process runs: a descriptor of the process tells when it has ended.
 std::optional<std::uint64_t> startTime(std::int32_t pid);
+
+// The executable of the process started at `start` (/proc/<pid>/exe), read once for the life of
+// the process; nothing when the process is gone or another.
+std::optional<std::string> executable(std::int32_t pid, std::uint64_t start);
 
 struct Identity {
   // The application's identifier: the GTK application id of its windows, else their class name.

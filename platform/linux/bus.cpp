@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace bus {
 namespace {
@@ -28,7 +30,12 @@ struct Connection {
   }
 };
 
+// Most calls whose first build is kept for copying; past it, the kept ones are dropped.
+constexpr std::size_t maxPrepared = 4096;
+
 Waited waitedSoFar;
+std::unordered_map<std::string, Message> preparedCalls;
+SendAndWait sendAndWaitNow = dbus_connection_send_with_reply_and_block;
 Connection sessionBus;
 Connection accessibilityBus;
 
@@ -83,6 +90,8 @@ int Deadline::remainingMs() const {
 
 const Waited& waited() { return waitedSoFar; }
 
+void setSendAndWait(SendAndWait sendAndWait) { sendAndWaitNow = sendAndWait; }
+
 DBusConnection* session() {
   initialize();
   if (sessionBus.usable()) return sessionBus.connection;
@@ -118,6 +127,35 @@ Message method(const char* destination, const char* path, const char* interface,
   return Message(dbus_message_new_method_call(destination, path, interface, member));
 }
 
+Message prepared(const char* destination, const char* path, const char* interface, const char* member,
+                 std::initializer_list<Argument> arguments) {
+  std::string key;
+  key.reserve(128);
+  for (const char* part : {destination, path, interface, member}) key.append(part).push_back('\0');
+  for (const Argument& a : arguments) {
+    key.push_back(static_cast<char>(a.type));
+    if (a.text)
+      key.append(a.text).push_back('\0');
+    else
+      key.append(reinterpret_cast<const char*>(&a.number), sizeof a.number);
+  }
+  auto found = preparedCalls.find(key);
+  if (found != preparedCalls.end()) return Message(dbus_message_copy(found->second.get()));
+  Message m = method(destination, path, interface, member);
+  if (!m) return m;
+  DBusMessageIter args;
+  dbus_message_iter_init_append(m.get(), &args);
+  for (const Argument& a : arguments) {
+    const bool ok = a.text ? dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &a.text)
+                           : dbus_message_iter_append_basic(&args, a.type, &a.number);
+    if (!ok) return Message();
+  }
+  if (preparedCalls.size() >= maxPrepared) preparedCalls.clear();
+  Message copy(dbus_message_copy(m.get()));
+  if (copy) preparedCalls.emplace(std::move(key), std::move(copy));
+  return m;
+}
+
 Reply call(DBusConnection* connection, Message message, const Deadline& deadline) {
   Reply reply;
   if (!connection || !message) {
@@ -135,7 +173,7 @@ Reply call(DBusConnection* connection, Message message, const Deadline& deadline
   DBusError error;
   dbus_error_init(&error);
   const auto sent = std::chrono::steady_clock::now();
-  DBusMessage* answer = dbus_connection_send_with_reply_and_block(connection, message.get(), ms, &error);
+  DBusMessage* answer = sendAndWaitNow(connection, message.get(), ms, &error);
   ++waitedSoFar.calls;
   waitedSoFar.nanoseconds += static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - sent).count());
@@ -151,11 +189,10 @@ Reply call(DBusConnection* connection, Message message, const Deadline& deadline
 
 Reply getProperty(DBusConnection* connection, const char* destination, const char* path, const char* interface,
                   const char* property, const Deadline& deadline) {
-  Message m = method(destination, path, DBUS_INTERFACE_PROPERTIES, "Get");
-  if (m &&
-      !dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID))
-    m.reset();
-  return call(connection, std::move(m), deadline);
+  return call(connection,
+              prepared(destination, path, DBUS_INTERFACE_PROPERTIES, "Get",
+                       {{DBUS_TYPE_STRING, 0, interface}, {DBUS_TYPE_STRING, 0, property}}),
+              deadline);
 }
 
 }  // namespace bus

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,11 @@ struct Waited {
 };
 const Waited& waited();
 
+// What sends a call and waits for its answer (libdbus's dbus_connection_send_with_reply_and_block).
+// A benchmark of the backend's own work replaces it with one that answers from recorded replies.
+using SendAndWait = DBusMessage* (*)(DBusConnection* connection, DBusMessage* message, int timeoutMs, DBusError* error);
+void setSendAndWait(SendAndWait sendAndWait);
+
 // The session bus, connected on first use and again after a disconnection; null when there is none.
 DBusConnection* session();
 
@@ -59,6 +65,21 @@ DBusConnection* accessibility();
 
 // A method call message; arguments are appended by the caller.
 Message method(const char* destination, const char* path, const char* interface, const char* member);
+
+// One argument of a call made by `prepared`: a number of the type (INT32 or UINT32), or a string.
+struct Argument {
+  int type;
+  std::uint32_t number = 0;
+  const char* text = nullptr;
+};
+
+// A method call with these arguments, copied from the same call built before when there was one.
+// libdbus takes several microseconds to build a call (each header field and each argument walks
+// the header again), a copy a tenth of a microsecond; the calls of a request recur in the next
+// request over the same application. Only for calls whose arguments are no secret: the copies are
+// kept for the life of the process.
+Message prepared(const char* destination, const char* path, const char* interface, const char* member,
+                 std::initializer_list<Argument> arguments = {});
 
 // Sends the call and waits for its answer until the deadline.
 Reply call(DBusConnection* connection, Message message, const Deadline& deadline);

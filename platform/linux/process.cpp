@@ -1,11 +1,11 @@
 // This process and the Linux system it runs on.
 #include "platform/process.h"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdlib>
 #include <ctime>
-#include <pwd.h>
-#include <unistd.h>
 #include <vector>
 
 namespace process {

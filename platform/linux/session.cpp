@@ -17,8 +17,9 @@ constexpr double screenSaverTimeout = 0.25;
 }  // namespace
 
 std::optional<Json> currentDictionary() {
-  bus::Reply r = bus::call(bus::session(), bus::method(screenSaverName, screenSaverPath, screenSaverName, "GetActive"),
-                           bus::Deadline(screenSaverTimeout));
+  bus::Reply r =
+      bus::call(bus::session(), bus::prepared(screenSaverName, screenSaverPath, screenSaverName, "GetActive"),
+                bus::Deadline(screenSaverTimeout));
   const auto active = replies::boolean(r.message.get());
   if (!active) return std::nullopt;
   // Whoever can reach this session's bus sits at its console: there is no remote-session notion here.

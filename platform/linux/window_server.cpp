@@ -28,12 +28,12 @@ int level(const xserver::Client& c) {
     int level;
   };
   const Rule rules[] = {
-      {a.typeDesktop, false, desktopLevel},   {a.typeUtility, false, floatingLevel},
-      {a.typeToolbar, false, floatingLevel},  {a.typeMenu, false, floatingLevel},
-      {a.stateAbove, true, floatingLevel},    {a.stateModal, true, modalPanelLevel},
-      {a.typeDock, false, dockLevel},         {a.typeNotification, false, statusLevel},
+      {a.typeDesktop, false, desktopLevel},     {a.typeUtility, false, floatingLevel},
+      {a.typeToolbar, false, floatingLevel},    {a.typeMenu, false, floatingLevel},
+      {a.stateAbove, true, floatingLevel},      {a.stateModal, true, modalPanelLevel},
+      {a.typeDock, false, dockLevel},           {a.typeNotification, false, statusLevel},
       {a.typePopupMenu, false, popUpMenuLevel}, {a.typeDropdownMenu, false, popUpMenuLevel},
-      {a.typeCombo, false, popUpMenuLevel},   {a.typeTooltip, false, helpLevel},
+      {a.typeCombo, false, popUpMenuLevel},     {a.typeTooltip, false, helpLevel},
       {a.typeDnd, false, draggingLevel},
   };
   bool desktop = false;
@@ -69,11 +69,12 @@ std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relative
     if (!one && (options & optionOnScreenOnly) && !onScreen) continue;
     const int layer = level(c);
     if ((options & optionExcludeDesktopElements) && layer == desktopLevel) continue;
-    Json entry = {{keyLayer, layer},
-                  {keyNumber, c.window},
-                  {keyBounds, {{"X", c.bounds.x}, {"Y", c.bounds.y}, {"Width", c.bounds.width}, {"Height", c.bounds.height}}},
-                  {keyAlpha, c.opacity.value_or(1.0)},
-                  {keyIsOnscreen, onScreen}};
+    Json entry = {
+        {keyLayer, layer},
+        {keyNumber, c.window},
+        {keyBounds, {{"X", c.bounds.x}, {"Y", c.bounds.y}, {"Width", c.bounds.width}, {"Height", c.bounds.height}}},
+        {keyAlpha, c.opacity.value_or(1.0)},
+        {keyIsOnscreen, onScreen}};
     if (c.pid) {
       entry[keyOwnerPid] = *c.pid;
       if (auto id = apps::learnt(*c.pid); id && id->name) entry[keyOwnerName] = *id->name;

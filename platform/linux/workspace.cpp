@@ -7,11 +7,13 @@
 #include "platform/linux/x11.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -44,13 +46,82 @@ std::optional<std::string> commandName(std::int32_t pid) {
   return name;
 }
 
+// A process whose start time has been read, with a descriptor of the process itself (a pidfd),
+// which tells when it ends: while it has not, the pid is still that process's and its start time
+// is the one read, with no other read of /proc.
+struct Watched {
+  std::int32_t pid;
+  std::uint64_t start;
+  int fd;
+  std::optional<std::string> executable;  // once read
+};
+// Bounded like the notes of identities; the oldest watch goes first.
+constexpr std::size_t maxWatched = 256;
+std::vector<Watched> watched;
+
+// True once the process has ended (a zombie has ended too).
+bool ended(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) != 0;
+}
+
+int openProcess(std::int32_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)); }
+
+void unwatch(std::vector<Watched>::iterator it) {
+  ::close(it->fd);
+  watched.erase(it);
+}
+
+// The running process's watch; none when it has ended or cannot be watched.
+Watched* watch(std::int32_t pid) {
+  if (pid <= 0) return nullptr;
+  auto it = std::find_if(watched.begin(), watched.end(), [pid](const Watched& w) { return w.pid == pid; });
+  if (it != watched.end()) {
+    if (!ended(it->fd)) return &*it;
+    unwatch(it);
+  }
+  // The descriptor first: if the process has not ended once its stat is read, what was read was
+  // that process's, not a later one's with the same pid.
+  const int fd = openProcess(pid);
+  if (fd < 0) return nullptr;
+  auto stat = procFile(pid, "stat");
+  auto start = stat ? procfiles::startTime(*stat) : std::nullopt;
+  if (!start || ended(fd)) {
+    ::close(fd);
+    return nullptr;
+  }
+  if (watched.size() >= maxWatched) unwatch(watched.begin());
+  watched.push_back({pid, *start, fd, std::nullopt});
+  return &watched.back();
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> startTime(std::int32_t pid) {
+  if (Watched* w = watch(pid)) return w->start;
+  // A process that cannot be watched (no pidfd) is read each time.
   if (pid <= 0) return std::nullopt;
   auto stat = procFile(pid, "stat");
   if (!stat) return std::nullopt;
   return procfiles::startTime(*stat);
+}
+
+std::optional<std::string> executable(std::int32_t pid, std::uint64_t start) {
+  if (const Watched* w = watch(pid)) {
+    if (w->start != start) return std::nullopt;
+    if (w->executable) return w->executable;
+  }
+  char path[64];
+  (void)std::snprintf(path, sizeof path, "/proc/%d/exe", static_cast<int>(pid));
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(path, target, sizeof target);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return std::nullopt;
+  std::string decoded = procfiles::path(std::string_view(target, static_cast<std::size_t>(n)));
+  // Asked again after the link: the process may have ended, and another taken its pid, meanwhile.
+  Watched* after = watch(pid);
+  if (after ? after->start != start : startTime(pid) != std::optional<std::uint64_t>(start)) return std::nullopt;
+  if (after) after->executable = decoded;
+  return decoded;
 }
 
 namespace {
@@ -211,13 +282,7 @@ std::optional<std::string> localizedName(const App& app) {
 // Linux applications have no bundle: the executable stands for it.
 std::optional<std::string> bundlePath(const App& app) { return executablePath(app); }
 
-std::optional<std::string> executablePath(const App& app) {
-  if (isTerminated(app)) return std::nullopt;
-  std::error_code ec;
-  auto target = std::filesystem::read_symlink("/proc/" + std::to_string(app.ref().pid) + "/exe", ec);
-  if (ec) return std::nullopt;
-  return procfiles::path(target.string());
-}
+std::optional<std::string> executablePath(const App& app) { return apps::executable(app.ref().pid, app.ref().start); }
 
 bool activate(const App& app, unsigned) {
   if (isTerminated(app)) return false;

@@ -15,8 +15,8 @@
 namespace xserver {
 
 struct Atoms {
-  xcb_atom_t wmState, wmName, wmClass, utf8String, netWmName, netWmPid, netWmWindowType, netWmState,
-      netWmWindowOpacity, netActiveWindow, netFrameExtents, netSupportingWmCheck, gtkApplicationId;
+  xcb_atom_t wmState, wmName, wmClass, utf8String, netWmName, netWmPid, netWmWindowType, netWmState, netWmWindowOpacity,
+      netActiveWindow, netFrameExtents, netSupportingWmCheck, gtkApplicationId;
   // Window types.
   xcb_atom_t typeDesktop, typeDock, typeToolbar, typeMenu, typeUtility, typeSplash, typeDialog, typeDropdownMenu,
       typePopupMenu, typeTooltip, typeNotification, typeCombo, typeDnd, typeNormal;
