@@ -4,8 +4,8 @@
 //   and its description; a walk of the window's tree), with every D-Bus call answered from the
 //   replies the real desktop gave to the same calls a moment before. What is timed is the backend's
 //   own work per request: building the call, decoding the answer and mapping it to the attribute's
-//   value (the element at a point also lists the windows from X when two of the application's
-//   windows hold the point: the waits for the X server are left out, its requests kept in).
+//   value, on a processor (the element at a point also lists the windows from X when two of the
+//   application's windows hold the point: its requests and their decoding are counted in).
 // - the whole helper: "hit" and "windows" run in this process against the real desktop, while the
 //   backend counts how long it waits on libdbus and the X server. The rest of each request's time,
 //   spread over its D-Bus calls, holds the request's logic, writing the reply, the /proc reads, the
@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,6 +120,12 @@ void windowsRequests() {
   }
 }
 
+double threadCpuNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 void backendOnRecordedReplies(benchmark::State& state, const std::function<void()>& requests) {
   world();
   requests();  // the notes made
@@ -132,14 +139,13 @@ void backendOnRecordedReplies(benchmark::State& state, const std::function<void(
   bus::setSendAndWait(replayingSend);
   nextAnswer = 0;
   std::int64_t rounds = 0;
-  const xserver::Waited x0 = xserver::waited();
-  const auto start = std::chrono::steady_clock::now();
+  // Time on a processor: a busy machine's preemptions and the waits for the X server stay out.
+  const double start = threadCpuNs();
   for (auto _ : state) {
     requests();
     ++rounds;
   }
-  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() -
-                    static_cast<double>(xserver::waited().nanoseconds - x0.nanoseconds);
+  const double ns = threadCpuNs() - start;
   bus::setSendAndWait(dbus_connection_send_with_reply_and_block);
   state.counters["dbus_calls"] = calls;
   state.counters["own_us_per_request"] = ns / static_cast<double>(rounds) / calls / 1000.0;

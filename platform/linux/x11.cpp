@@ -277,6 +277,7 @@ std::optional<std::vector<Client>> clients() {
                      askProperty(children[i], names.wmState, XCB_GET_PROPERTY_TYPE_ANY, 2)});
   }
   std::vector<Client> out;
+  out.reserve(children.size());
   // The query lists the root's children bottom to top; the list goes front to back.
   for (int i = count - 1; i >= 0; --i) {
     Owned<xcb_get_window_attributes_reply_t> a(
