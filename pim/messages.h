@@ -66,8 +66,10 @@ inline const Value& column(const Row& row, MessageColumn c) { return row[static_
 std::optional<Json> decodeMessage(const Row& row);
 
 // How the rows of "recent" are fetched. `asWritten` runs the message statement exactly as the
-// command defines it; the others are plans with a fixed join order that give the same rows.
-enum class Plan { chosen, asWritten, newestFirst, chatFirst };
+// command defines it; `newestFirst` and `chatFirst` are plans with a fixed join order that give the
+// same rows. `joinDate` walks one chat's join rows by their own date, where the store keeps that
+// date equal to the message's, and falls back to the chosen plan otherwise; `chosen` uses it too.
+enum class Plan { chosen, asWritten, newestFirst, chatFirst, joinDate };
 
 // A read-only connection to the store, open for one command. The connection, the chat record and
 // "recent" are in messages_database.cpp; the fetch plans (statementFor, runPlan, messages) in
@@ -107,6 +109,16 @@ class Database {
   // The chat's number of messages, counted up to `upTo`.
   std::optional<std::int64_t> chatSize(const std::string& chat, std::int64_t upTo);
   static std::string statementFor(Plan plan, bool oneChat);
+  // The name of the join table's index on (chat_id, message_date, message_id), when the store also
+  // carries the trigger that keeps message_date equal to the message's date and chat guids are
+  // unique; else nothing.
+  std::optional<std::string> joinDateIndex();
+  // Walks the chat's join rows by that index, newest first, handing each row to `take` until it
+  // answers false or the rows end (true); false at the first row read whose join date differs
+  // from its message's. Throws "failed".
+  bool walkJoinDates(const std::string& index, const std::string& chat, const std::function<bool(const Row&)>& take);
+  // Reads the chat's dates and row ids first, then whole rows only as `take` asks for them.
+  void readChatWhole(const std::string& chat, const std::function<bool(const Row&)>& take);
   // Steps the plan's statement, handing each row to `take` until it answers false or the rows
   // end (true), or until the budget of instructions runs out (false). Throws "failed".
   bool runPlan(Plan plan, const std::optional<std::string>& chat, std::optional<std::int64_t> budget,

@@ -86,6 +86,81 @@ std::string chatFirstStatement() {
   return s;
 }
 
+// The chat's messages as dates and row ids, in the answer's order: only the few columns the
+// conditions and the order need are read from each message, and only these two values of the
+// 500 newest pass through the sort (whole rows there cost more than reading the chat).
+std::string chatOrderStatement() {
+  std::string s = "SELECT m.ROWID, c.ROWID\n"
+                  "FROM chat c\n"
+                  "CROSS JOIN chat_message_join j ON c.ROWID = j.chat_id\n"
+                  "CROSS JOIN message m ON j.message_id = m.ROWID\n"
+                  "WHERE c.guid = ?1 AND ";
+  s += ordinary;
+  s += std::string("\n  AND ") + std::string(stillMember) + "\n";
+  s += deterministicOrder;
+  s += rowBound;
+  return s;
+}
+// Positions of the two values in a row of chatOrderStatement, and of its one message's row.
+constexpr int orderMessageColumn = 0;
+constexpr int orderChatColumn = 1;
+std::string wholeRowStatement() {
+  std::string s(columns);
+  s += "FROM message m\n"
+       "CROSS JOIN chat c\n"
+       "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
+       "WHERE m.ROWID = ?1 AND c.ROWID = ?2";
+  return s;
+}
+
+// The join table's date index, the trigger that keeps its dates, and unique chat guids (one chat
+// row per guid, so the walk of one chat's index range is the answer's order). Names in the schema
+// are compared as SQLite compares them, regardless of case; a partial index covers only some rows
+// and a collation other than the binary one orders dates otherwise than ORDER BY m.date.
+constexpr std::string_view joinDateIndexStatement =
+    "SELECT i.name FROM pragma_index_list('chat_message_join') i\n"
+    "WHERE i.partial = 0\n"
+    "  AND (SELECT name FROM pragma_index_xinfo(i.name) WHERE seqno = 0) = 'chat_id' COLLATE NOCASE\n"
+    "  AND (SELECT name || ' ' || coll FROM pragma_index_xinfo(i.name) WHERE seqno = 1)\n"
+    "      = 'message_date BINARY' COLLATE NOCASE\n"
+    "  AND (SELECT name FROM pragma_index_xinfo(i.name) WHERE seqno = 2) = 'message_id' COLLATE NOCASE\n"
+    "  AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger'\n"
+    "    AND name = 'update_message_date_after_update_on_message' COLLATE NOCASE AND tbl_name = 'message' COLLATE NOCASE)\n"
+    "  AND EXISTS (SELECT 1 FROM pragma_index_list('chat') u WHERE u.\"unique\" = 1 AND u.partial = 0\n"
+    "    AND (SELECT count(*) FROM pragma_index_info(u.name)) = 1\n"
+    "    AND (SELECT name FROM pragma_index_info(u.name)) = 'guid' COLLATE NOCASE)\n"
+    "ORDER BY i.name LIMIT 1";
+
+// The name as an SQL identifier: it comes from the store.
+std::string quotedName(const std::string& name) {
+  std::string out = "\"";
+  for (char ch : name) {
+    out += ch;
+    if (ch == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+// Walks one chat's join rows newest first by their own date (the index order is the answer's
+// order, nothing is sorted, and only the rows answered are read). Every row read reports whether
+// its join date equals its message's date, compared as the store holds them; a row that differs
+// is always given, whatever the conditions, so that none passes unchecked.
+std::string joinDateStatement(const std::string& index) {
+  std::string s(columns);
+  s.insert(s.size() - 1, ", m.date IS j.message_date");
+  s += "FROM chat c\n"
+       "CROSS JOIN chat_message_join j INDEXED BY " + quotedName(index) + " ON j.chat_id = c.ROWID\n"
+       "CROSS JOIN message m ON m.ROWID = j.message_id\n"
+       "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
+       "WHERE c.guid = ?1 AND (m.date IS NOT j.message_date OR (";
+  s += ordinary;
+  s += std::string("\n  AND ") + std::string(stillMember) + "))\n";
+  s += "ORDER BY j.message_date DESC, j.message_id DESC\n";
+  s += rowBound;
+  return s;
+}
+constexpr int agreesColumn = static_cast<int>(messageColumns);
+
 // The statement as written with the deterministic order for rows of equal date: the fallback
 // when a store lacks an index the fixed plans name.
 std::string writtenOrderedStatement() {
@@ -139,6 +214,7 @@ std::string Database::statementFor(Plan plan, bool oneChat) {
     case Plan::chatFirst:
       return oneChat ? chatFirstStatement() : newestFirstStatement(false);
     case Plan::newestFirst:
+    case Plan::joinDate:
     case Plan::chosen:
       break;
   }
@@ -216,8 +292,60 @@ bool Database::runPlan(Plan plan, const std::optional<std::string>& chat, std::o
   }
 }
 
+std::optional<std::string> Database::joinDateIndex() {
+  Statement s = prepare(handle_, joinDateIndexStatement);
+  if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
+  return textValue(rowValues(s.get(), 1)[0]);
+}
+
+bool Database::walkJoinDates(const std::string& index, const std::string& chat,
+                             const std::function<bool(const Row&)>& take) {
+  Statement s = prepare(handle_, joinDateStatement(index));
+  if (!s) return false;
+  bind(s.get(), {chat});
+  for (;;) {
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) throw pim::HelperError(pim::ErrorCode::failed);
+    if (sqlite3_column_int(s.get(), agreesColumn) != 1) return false;
+    if (!take(rowValues(s.get(), messageColumns))) return true;
+  }
+}
+
+void Database::readChatWhole(const std::string& chat, const std::function<bool(const Row&)>& take) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> order;
+  {
+    Statement s = prepare(handle_, chatOrderStatement());
+    if (!s) throw pim::HelperError(pim::ErrorCode::failed);
+    bind(s.get(), {chat});
+    for (int rc; (rc = sqlite3_step(s.get())) != SQLITE_DONE;) {
+      if (rc != SQLITE_ROW) throw pim::HelperError(pim::ErrorCode::failed);
+      order.emplace_back(sqlite3_column_int64(s.get(), orderMessageColumn), sqlite3_column_int64(s.get(), orderChatColumn));
+    }
+  }
+  Statement row = prepare(handle_, wholeRowStatement());
+  if (!row) throw pim::HelperError(pim::ErrorCode::failed);
+  for (const auto& [message, chatRow] : order) {
+    sqlite3_reset(row.get());
+    bind(row.get(), {message, chatRow});
+    const int rc = sqlite3_step(row.get());
+    if (rc == SQLITE_DONE) continue;
+    if (rc != SQLITE_ROW) throw pim::HelperError(pim::ErrorCode::failed);
+    if (!take(rowValues(row.get(), messageColumns))) return;
+  }
+}
+
 void Database::messages(const std::optional<std::string>& chat, Plan plan, const std::function<bool(const Row&)>& take,
                         const std::function<void()>& restart) {
+  if ((plan == Plan::chosen || plan == Plan::joinDate) && chat) {
+    // Exact while every join row's date equals its message's: the walk checks each row it reads,
+    // and at the first that differs the rows come again by the plans below.
+    if (auto index = joinDateIndex()) {
+      if (walkJoinDates(*index, *chat, take)) return;
+      restart();
+    }
+  }
+  if (plan == Plan::joinDate) plan = Plan::chosen;
   if (plan == Plan::chosen && chat) {
     const auto size = chatSize(*chat, chatFirstLargestChat + 1);
     if (size && *size > chatFirstLargestChat) {
@@ -233,6 +361,7 @@ void Database::messages(const std::optional<std::string>& chat, Plan plan, const
     }
     plan = Plan::chatFirst;
   }
+  if (plan == Plan::chatFirst && chat) return readChatWhole(*chat, take);
   runPlan(plan == Plan::chosen ? Plan::newestFirst : plan, chat, std::nullopt, take);
 }
 

@@ -26,8 +26,9 @@ History fillHistory(Store& store, const HistoryShape& shape) {
   const int totalChats = shape.chats + static_cast<int>(shape.fixedChats.size());
   for (int i = 0; i < totalChats; ++i) {
     ChatInfo c;
-    const bool group = i % 4 == 3;
-    const int size = group ? 2 + static_cast<int>(random() % 6) : 1;
+    const bool fixed = i >= shape.chats;
+    const bool group = fixed ? shape.fixedChats[static_cast<std::size_t>(i - shape.chats)].group : i % 4 == 3;
+    const int size = group ? (fixed ? 4 : 2) + static_cast<int>(random() % 6) : 1;
     for (int k = 0; k < size; ++k) {
       std::int64_t h = handles[random() % handles.size()];
       if (std::find(c.senders.begin(), c.senders.end(), h) == c.senders.end()) c.senders.push_back(h);
@@ -42,24 +43,30 @@ History fillHistory(Store& store, const HistoryShape& shape) {
     chats.push_back(std::move(c));
   }
 
-  // Which chat each message goes to: fixed chats get exactly their size, spread evenly over the
-  // history; the others share the rest by a skewed (Zipf-like) draw.
-  std::int64_t fixedTotal = 0;
-  for (std::int64_t n : shape.fixedChats) fixedTotal += n;
+  // Which chat each message goes to: fixed chats get exactly their size, spread evenly over their
+  // share of the history (a taken slot passes to the next free one, or the previous one at the
+  // end); the others share the rest by a skewed (Zipf-like) draw.
   std::vector<double> weights;
   for (int i = 0; i < shape.chats; ++i) weights.push_back(1.0 / std::pow(i + 1, 1.1));
   std::discrete_distribution<int> pick(weights.begin(), weights.end());
   std::vector<int> target(static_cast<std::size_t>(shape.messages), -1);
   for (std::size_t f = 0; f < shape.fixedChats.size(); ++f) {
-    const std::int64_t span = std::max<std::int64_t>(1, static_cast<std::int64_t>(shape.messages * shape.fixedSpan));
-    const std::int64_t n = std::min(shape.fixedChats[f], span);
+    const FixedChat& fixed = shape.fixedChats[f];
+    const auto first = static_cast<std::int64_t>(static_cast<double>(shape.messages) * fixed.from);
+    const std::int64_t span =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(shape.messages) * (fixed.to - fixed.from)));
+    const std::int64_t n = std::min(fixed.messages, span);
     for (std::int64_t k = 0; k < n; ++k) {
-      auto at = static_cast<std::size_t>((k * span) / n + static_cast<std::int64_t>(f));
-      while (at < target.size() && target[at] != -1) ++at;
-      if (at < target.size()) target[at] = shape.chats + static_cast<int>(f);
+      auto at = static_cast<std::size_t>(std::min<std::int64_t>(first + (k * span) / n, shape.messages - 1));
+      auto free = at;
+      while (free < target.size() && target[free] != -1) ++free;
+      if (free == target.size()) {
+        free = at;
+        while (free > 0 && target[free] != -1) --free;
+      }
+      if (target[free] == -1) target[free] = shape.chats + static_cast<int>(f);
     }
   }
-  (void)fixedTotal;
 
   const std::int64_t start = 500'000'000;  // 2016-11-05 in seconds since 2001
   std::int64_t seconds = start;

@@ -11,15 +11,23 @@
 
 namespace pimtest {
 
+// A chat given a fixed size, its messages spread evenly over a share of the history.
+struct FixedChat {
+  std::int64_t messages;
+  double from = 0.0;     // where its share starts (0: the oldest message, 1: the newest)
+  double to = 1.0;       // where it ends
+  bool group = false;    // a group chat (several senders, some departed) instead of one-to-one
+};
+
 struct HistoryShape {
   std::int64_t messages = 10'000;
   int chats = 60;
   int handles = 120;
   std::uint64_t seed = 1;
-  // Chats given a fixed size, spread evenly over the whole history (the rest share what is left
-  // by a skewed draw).
-  std::vector<std::int64_t> fixedChats;
-  double fixedSpan = 1.0;        // the share of the history, from its start, they are spread over
+  // Chats given a fixed size (the rest share what is left by a skewed draw). Each is placed in
+  // turn: a message slot already taken goes to the next free one, so place the chats whose place
+  // matters (a dormant one) first.
+  std::vector<FixedChat> fixedChats;
   double archivedOnly = 0.3;     // text NULL, body archived
   double blank = 0.03;           // neither text nor usable body
   double reactions = 0.05;       // associated_message_type 2000..2005

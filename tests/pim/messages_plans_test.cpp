@@ -73,7 +73,7 @@ std::vector<StoreCase> storeCases() {
   base.messages = 6000;
   base.chats = 40;
   base.handles = 60;
-  base.fixedChats = {300, 2500};
+  base.fixedChats = {{300}, {2500}};
   out.push_back({"typical", base});
   out.push_back({"typical with statistics", base, true});
 
@@ -105,15 +105,13 @@ std::vector<StoreCase> storeCases() {
   dormant.seed = 5;
   dormant.messages = 60000;
   dormant.chats = 20;
-  dormant.fixedChats = {2100, 2400};
-  dormant.fixedSpan = 0.05;
+  dormant.fixedChats = {{2100, 0, 0.05}, {2400, 0, 0.05}};
   out.push_back({"large dormant chats with statistics", dormant, true});
 
   // A large chat whose newest messages lie beyond the first walk's budget but within its own.
   HistoryShape further = dormant;
   further.seed = 7;
-  further.fixedChats = {8000};
-  further.fixedSpan = 0.4;
+  further.fixedChats = {{8000, 0, 0.4}};
   out.push_back({"a large chat further back", further});
 
   HistoryShape bare = base;
@@ -147,12 +145,130 @@ TEST(MessagesPlans, AgreeWithTheStatementAsWritten) {
       const auto chosen = db.messageRows(chat, Plan::chosen);
       expectSameAnswer(written, chosen, all, what + " (chosen)");
       EXPECT_EQ(chosen, db.query(inOurOrder(MessagesApp::messageStatement), parameters)) << what << ": our order";
-      for (Plan plan : {Plan::newestFirst, Plan::chatFirst})
+      for (Plan plan : {Plan::newestFirst, Plan::chatFirst, Plan::joinDate})
         EXPECT_EQ(db.messageRows(chat, plan), chosen) << what << ": every plan gives one order";
       EXPECT_EQ(db.messageRows(chat, Plan::chosen), chosen) << what << ": again the same";
     }
     // Many chats here exceed the bound: the test must cross it somewhere.
     EXPECT_EQ(db.query(MessagesApp::messageStatement, {std::monostate{}}).size(), rowBound) << k.name;
+  }
+}
+
+// The walk of one chat's join rows by their own date trusts what the store's trigger keeps: each
+// join row's date equals its message's. It is used only where the store carries the trigger and
+// the index, checks every row it reads, and at the first that differs reads the chat by the exact
+// plans. A join date that differs in a row the walk never reads goes unseen: such a store lies
+// outside what the walk is exact for, and the last cases show that it answers otherwise there.
+TEST(MessagesPlans, JoinDatesAreTrustedOnlyWhereTheStoreKeepsThem) {
+  // In each change $chat names the chat, $newest its newest answered message, $tenth and $thirtieth
+  // two more (all within the rows a walk reads) and $oldest its oldest join row (beyond them).
+  struct Case {
+    std::string name;
+    std::string change;  // SQL run on the filled store, with the names above replaced
+    bool exact;          // the answer must equal the statement's
+    bool statistics = false;
+  };
+  const std::string newestBehind =
+      "UPDATE chat_message_join SET message_date = (SELECT min(message_date) FROM chat_message_join"
+      " WHERE chat_id = $chat) - 1 WHERE chat_id = $chat AND message_id = $newest;";
+  const std::vector<Case> cases = {
+      {"dates moved through the trigger",
+       "UPDATE message SET date = date + 1000000000000000 WHERE ROWID = $oldest;"
+       "UPDATE message SET date = date - 100000000000000 WHERE ROWID = $newest;",
+       true, true},
+      {"a join date moved back within the walk",
+       "UPDATE chat_message_join SET message_date = (SELECT message_date FROM chat_message_join"
+       " WHERE chat_id = $chat AND message_id = $thirtieth) - 1 WHERE chat_id = $chat AND message_id = $tenth;",
+       true},
+      {"a join date moved ahead of the newest, with statistics",
+       "UPDATE chat_message_join SET message_date = (SELECT max(message_date) FROM chat_message_join"
+       " WHERE chat_id = $chat) + 1 WHERE chat_id = $chat AND message_id = $tenth;",
+       true, true},
+      {"a message date set to NULL (the trigger leaves the join date)",
+       "UPDATE message SET date = NULL WHERE ROWID = $tenth;", true},
+      {"a join date that differs beyond the walk, still behind it",
+       "UPDATE chat_message_join SET message_date = message_date - 5 WHERE chat_id = $chat AND message_id = $oldest;",
+       true},
+      {"no trigger", "DROP TRIGGER update_message_date_after_update_on_message;" + newestBehind, true},
+      {"no join date index", "DROP INDEX chat_message_join_idx_message_date_id_chat_id;" + newestBehind, true, true},
+      {"the join date index in another order",
+       "DROP INDEX chat_message_join_idx_message_date_id_chat_id;"
+       "CREATE INDEX other ON chat_message_join(chat_id, message_id, message_date);" +
+           newestBehind,
+       true},
+      {"a partial join date index",
+       "DROP INDEX chat_message_join_idx_message_date_id_chat_id;"
+       "CREATE INDEX part ON chat_message_join(chat_id, message_date, message_id) WHERE chat_id > 0;" +
+           newestBehind,
+       true},
+      // Outside what the walk is exact for: the newest message's join row lies behind every row the
+      // walk reads, so the walk never sees it.
+      {"the newest join date behind the walk", newestBehind, false},
+      {"the newest join date behind the walk, the index under a name to quote",
+       "DROP INDEX chat_message_join_idx_message_date_id_chat_id;"
+       "CREATE INDEX \"join \"\"dates\"\"\" ON chat_message_join(chat_id, message_date, message_id);" +
+           newestBehind,
+       false, true},
+  };
+  HistoryShape shape;
+  shape.messages = 6000;
+  shape.chats = 40;
+  shape.handles = 60;
+  shape.fixedChats = {{2500}, {300, 0, 0.5}};
+  for (const auto& k : cases) {
+    e2e::TempDir dir;
+    const std::string path = dir.path() + "/chat.db";
+    History history;
+    std::vector<Row> before;
+    {
+      Store store(path);
+      history = fillHistory(store, shape);
+      const std::string& chat = history.fixedChatGuids[0];
+      {
+        MessagesApp::Database db(path);
+        before = db.query(MessagesApp::messageStatement, {chat});
+      }
+      ASSERT_EQ(before.size(), rowBound);
+      auto rowid = [&](const Row& r) {
+        return "(SELECT ROWID FROM message WHERE guid = '" + std::get<std::string>(r[0]) + "')";
+      };
+      std::map<std::string, std::string> names = {
+          {"$chat", "(SELECT ROWID FROM chat WHERE guid = '" + chat + "')"},
+          {"$newest", rowid(before[0])},
+          {"$tenth", rowid(before[10])},
+          {"$thirtieth", rowid(before[30])},
+          {"$oldest", "(SELECT message_id FROM chat_message_join WHERE chat_id = (SELECT ROWID FROM chat WHERE guid = '" +
+                         chat + "') ORDER BY message_date, message_id LIMIT 1)"},
+      };
+      std::string sql = k.change;
+      for (const auto& [name, value] : names)
+        for (std::size_t at; (at = sql.find(name)) != std::string::npos;) sql.replace(at, name.size(), value);
+      store.exec(sql);
+      if (k.statistics) store.analyze();
+    }
+    MessagesApp::Database db(path);
+    for (const auto& chat : {history.fixedChatGuids[0], history.fixedChatGuids[1], history.chatGuids[3]}) {
+      const std::string what = k.name + " / " + chat;
+      std::vector<MessagesApp::Parameter> parameters{chat};
+      const auto ordered = db.query(inOurOrder(MessagesApp::messageStatement), parameters);
+      const auto walked = db.messageRows(chat, Plan::joinDate);
+      EXPECT_EQ(db.messageRows(chat, Plan::chosen), walked) << what;
+      if (k.exact || chat != history.fixedChatGuids[0]) {
+        EXPECT_EQ(walked, ordered) << what;
+      } else {
+        ASSERT_EQ(walked.size(), ordered.size()) << what;
+        EXPECT_NE(walked.front(), ordered.front()) << what << ": the walk cannot see the newest message";
+        EXPECT_EQ(std::vector<Row>(walked.begin(), walked.begin() + 10),
+                  std::vector<Row>(ordered.begin() + 1, ordered.begin() + 11))
+            << what;
+      }
+      const std::size_t c = static_cast<std::size_t>(
+          std::find(history.chatGuids.begin(), history.chatGuids.end(), chat) - history.chatGuids.begin());
+      if (k.exact) {
+        const Json answer = MessagesApp::Database(path).recent(chat, history.people[c], 50, Plan::joinDate);
+        EXPECT_EQ(answer, MessagesApp::Database(path).recent(chat, history.people[c], 50, Plan::chatFirst)) << what;
+      }
+    }
   }
 }
 
@@ -162,8 +278,7 @@ TEST(MessagesPlans, RecentAnswersTheSameByEveryPlan) {
   const std::string path = dir.path() + "/chat.db";
   HistoryShape shape;
   shape.messages = 8000;
-  shape.fixedChats = {2500};
-  shape.fixedSpan = 0.1;
+  shape.fixedChats = {{2500, 0, 0.1}};
   shape.equalDateRun = 3;
   History history;
   {
