@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
   }
   if (sizes.empty()) sizes = full ? std::vector<std::int64_t>{10'000, 100'000, 1'000'000}
                                   : std::vector<std::int64_t>{10'000, 100'000};
-  if (runs == 0) runs = full ? 21 : 11;
+  if (runs == 0) runs = full ? 31 : 21;
   const fs::path floorProgram = PIM_FLOOR;
 
   bool goalsMet = true;

@@ -110,8 +110,7 @@ class Database {
   std::optional<std::int64_t> chatSize(const std::string& chat, std::int64_t upTo);
   static std::string statementFor(Plan plan, bool oneChat);
   // The name of the join table's index on (chat_id, message_date, message_id), when the store also
-  // carries the trigger that keeps message_date equal to the message's date and chat guids are
-  // unique; else nothing.
+  // carries the trigger that keeps message_date equal to the message's date; else nothing.
   std::optional<std::string> joinDateIndex();
   // Walks the chat's join rows by that index, newest first, handing each row to `take` until it
   // answers false or the rows end (true); false at the first row read whose join date differs

@@ -113,23 +113,25 @@ std::string wholeRowStatement() {
   return s;
 }
 
-// The join table's date index, the trigger that keeps its dates, and unique chat guids (one chat
-// row per guid, so the walk of one chat's index range is the answer's order). Names in the schema
-// are compared as SQLite compares them, regardless of case; a partial index covers only some rows
-// and a collation other than the binary one orders dates otherwise than ORDER BY m.date.
-constexpr std::string_view joinDateIndexStatement =
-    "SELECT i.name FROM pragma_index_list('chat_message_join') i\n"
-    "WHERE i.partial = 0\n"
-    "  AND (SELECT name FROM pragma_index_xinfo(i.name) WHERE seqno = 0) = 'chat_id' COLLATE NOCASE\n"
-    "  AND (SELECT name || ' ' || coll FROM pragma_index_xinfo(i.name) WHERE seqno = 1)\n"
-    "      = 'message_date BINARY' COLLATE NOCASE\n"
-    "  AND (SELECT name FROM pragma_index_xinfo(i.name) WHERE seqno = 2) = 'message_id' COLLATE NOCASE\n"
-    "  AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger'\n"
-    "    AND name = 'update_message_date_after_update_on_message' COLLATE NOCASE AND tbl_name = 'message' COLLATE NOCASE)\n"
-    "  AND EXISTS (SELECT 1 FROM pragma_index_list('chat') u WHERE u.\"unique\" = 1 AND u.partial = 0\n"
-    "    AND (SELECT count(*) FROM pragma_index_info(u.name)) = 1\n"
-    "    AND (SELECT name FROM pragma_index_info(u.name)) = 'guid' COLLATE NOCASE)\n"
-    "ORDER BY i.name LIMIT 1";
+// The trigger that keeps each join row's date equal to its message's, and the join table's indexes,
+// looked up in the store's schema: the one on (chat_id, message_date, message_id) is found by its
+// columns, its usual name tried first. Small statements: one query of the pragmas over the whole
+// schema cost a tenth of the walk.
+constexpr std::string_view dateTriggerStatement =
+    "SELECT 1 FROM sqlite_master WHERE type = 'trigger'\n"
+    "  AND name = 'update_message_date_after_update_on_message' COLLATE NOCASE AND tbl_name = 'message' COLLATE NOCASE";
+constexpr std::string_view joinIndexesStatement = "PRAGMA index_list(chat_message_join)";
+constexpr std::string_view usualJoinDateIndex = "chat_message_join_idx_message_date_id_chat_id";
+// Positions in a row of index_list (seq, name, unique, origin, partial) and of index_xinfo (seqno,
+// cid, name, desc, coll, key).
+constexpr int indexListName = 1;
+constexpr int indexListPartial = 4;
+constexpr int indexInfoName = 2;
+constexpr int indexInfoCollation = 4;
+// The index's leading columns, in order; the date's collation orders it as ORDER BY m.date does.
+constexpr std::string_view joinDateColumns[] = {"chat_id", "message_date", "message_id"};
+constexpr std::size_t joinDateColumn = 1;
+constexpr std::string_view binaryCollation = "BINARY";
 
 // The name as an SQL identifier: it comes from the store.
 std::string quotedName(const std::string& name) {
@@ -155,7 +157,9 @@ std::string joinDateStatement(const std::string& index) {
        "WHERE c.guid = ?1 AND (m.date IS NOT j.message_date OR (";
   s += ordinary;
   s += std::string("\n  AND ") + std::string(stillMember) + "))\n";
-  s += "ORDER BY j.message_date DESC, j.message_id DESC\n";
+  // With one chat row per guid (the store's unique index) the index order is this order; without
+  // it SQLite sorts.
+  s += "ORDER BY j.message_date DESC, j.message_id DESC, c.ROWID\n";
   s += rowBound;
   return s;
 }
@@ -293,9 +297,38 @@ bool Database::runPlan(Plan plan, const std::optional<std::string>& chat, std::o
 }
 
 std::optional<std::string> Database::joinDateIndex() {
-  Statement s = prepare(handle_, joinDateIndexStatement);
-  if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
-  return textValue(rowValues(s.get(), 1)[0]);
+  {
+    Statement trigger = prepare(handle_, dateTriggerStatement);
+    if (!trigger || sqlite3_step(trigger.get()) != SQLITE_ROW) return std::nullopt;
+  }
+  std::vector<std::string> names;
+  {
+    Statement list = prepare(handle_, joinIndexesStatement);
+    if (!list) return std::nullopt;
+    while (sqlite3_step(list.get()) == SQLITE_ROW) {
+      // A partial index holds only some of the rows.
+      if (sqlite3_column_int(list.get(), indexListPartial) != 0) continue;
+      auto name = textValue(rowValues(list.get(), indexListName + 1)[indexListName]);
+      if (!name) continue;
+      if (sqlite3_stricmp(name->c_str(), std::string(usualJoinDateIndex).c_str()) == 0) names.insert(names.begin(), *name);
+      else names.push_back(*name);
+    }
+  }
+  auto same = [](const unsigned char* a, std::string_view b) {
+    return a != nullptr && sqlite3_stricmp(reinterpret_cast<const char*>(a), std::string(b).c_str()) == 0;
+  };
+  for (const std::string& name : names) {
+    Statement info = prepare(handle_, "PRAGMA index_xinfo(" + quotedName(name) + ")");
+    if (!info) continue;
+    std::size_t matched = 0;
+    while (matched < std::size(joinDateColumns) && sqlite3_step(info.get()) == SQLITE_ROW) {
+      if (!same(sqlite3_column_text(info.get(), indexInfoName), joinDateColumns[matched])) break;
+      if (matched == joinDateColumn && !same(sqlite3_column_text(info.get(), indexInfoCollation), binaryCollation)) break;
+      ++matched;
+    }
+    if (matched == std::size(joinDateColumns)) return name;
+  }
+  return std::nullopt;
 }
 
 bool Database::walkJoinDates(const std::string& index, const std::string& chat,
