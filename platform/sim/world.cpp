@@ -147,6 +147,8 @@ void record(Json entry) {
   auto guard = lock();
   Json& r = world()["record"];
   if (!r.is_array()) r = Json::array();
+  // Stamped here so that a test can tell from outside when each action happened.
+  if (entry.is_object()) entry["time"] = clockNow();
   r.push_back(std::move(entry));
   save();
 }

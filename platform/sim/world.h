@@ -49,7 +49,8 @@ void changed();
 // Saves the world to its file, if it has one. Call with `lock()` held, after a kept change.
 void save();
 
-// Appends an entry to the world's "record" (what the helper did) and saves.
+// Appends an entry to the world's "record" (what the helper did), stamped with "time": the virtual
+// time at which it happened, in seconds since 1970, and saves.
 void record(Json entry);
 
 // A member of an object, or nothing when the value is not an object or lacks the key.

@@ -107,12 +107,14 @@ void expectRefused(const std::vector<Refusal>& cases) {
   }
 }
 
-Json recordOf(const char* element, const std::string& value) {
+// `time`: the clock's start, plus the answer delays the search took.
+Json recordOf(const char* element, const std::string& value, double time = 1767225600) {
   return {{"event", "ax.setAttributeValue"},
           {"pid", safari},
           {"element", element},
           {"attribute", "AXValue"},
-          {"value", value}};
+          {"value", value},
+          {"time", time}};
 }
 
 TEST(Fill, WritesTheTextIntoTheOneEmptyLabelledFieldOnce) {
@@ -136,6 +138,7 @@ TEST(Fill, AcceptedForms) {
     const char* element;
     std::string value;
     std::function<void(Json&)> change = nullptr;
+    double time = 1767225600;
   } cases[] = {
       {"500 UTF-16 units", {{"value", units500}}, "name", units500},
       {"250 characters of two units each", {{"value", emoji250}}, "name", emoji250},
@@ -145,14 +148,14 @@ TEST(Fill, AcceptedForms) {
        [](Json& w) { children(w)[0]["AXDescription"] = "Caf\u00e9"; }},
       {"the value exactly as received", {{"value", "  two\nlines \u00e9 "}}, "name", "  two\nlines \u00e9 "},
       {"an attribute answer keeps its wrapper", {}, "name", "Ana",
-       [](Json& w) { children(w)[0]["AXValue"] = {{"delay", 0.01}, {"value", ""}}; }},
+       [](Json& w) { children(w)[0]["AXValue"] = {{"delay", 0.01}, {"value", ""}}; }, 1767225600.02},
   };
   for (const auto& c : cases) {
     Json w = baseWorld();
     if (c.change) c.change(w);
     Outcome out = ask(w, {fill(c.keys)});
     EXPECT_EQ(out.reply, ok) << c.name;
-    EXPECT_EQ(out.world["record"], Json::array({recordOf(c.element, c.value)})) << c.name;
+    EXPECT_EQ(out.world["record"], Json::array({recordOf(c.element, c.value, c.time)})) << c.name;
   }
   // The wrapper's value is replaced, its other keys stay.
   Json w = baseWorld();

@@ -76,7 +76,8 @@ TEST_F(AccessibilityWrite, ASetValueIsKeptReadBackAndRecorded) {
                                       {"pid", 412},
                                       {"element", "field"},
                                       {"attribute", "AXValue"},
-                                      {"value", "new"}}}));
+                                      {"value", "new"},
+                                      {"time", sim::clockNow()}}}));
 }
 
 TEST_F(AccessibilityWrite, TheUptimeClockMovesOnlyWithTheVirtualClock) {

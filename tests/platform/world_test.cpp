@@ -57,7 +57,7 @@ TEST_F(World, KeptChangesAreSavedToTheWorldFile) {
   ASSERT_TRUE(workspace::activate(*workspace::applicationWithPid(9), 0));
   Json saved = e2e::readWorld(path);
   EXPECT_EQ(saved["frontmost"], 9);
-  EXPECT_EQ(saved["record"][0], (Json{{"event", "activate"}, {"pid", 9}, {"options", 0}}));
+  EXPECT_EQ(saved["record"][0], (Json{{"event", "activate"}, {"pid", 9}, {"options", 0}, {"time", 1767225600}}));
 }
 
 TEST_F(World, ATerminatedApplicationCannotBeActivated) {
