@@ -83,12 +83,7 @@ void deliverDuringRun(const std::shared_ptr<Manager::State>& state, std::uint64_
 void recordCall(const char* event, Json extra = Json::object(), bool saved = true) {
   extra["event"] = event;
   extra["clock"] = sim::clockNow();
-  if (saved) return sim::record(std::move(extra));
-  Json& w = sim::world();
-  if (!w.is_object()) return;
-  Json& r = w["record"];
-  if (!r.is_array()) r = Json::array();
-  r.push_back(std::move(extra));
+  sim::record(std::move(extra), saved);
 }
 
 }  // namespace

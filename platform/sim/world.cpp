@@ -143,14 +143,14 @@ std::uint64_t generation() {
   return state().generation;
 }
 
-void record(Json entry) {
+void record(Json entry, bool saved) {
   auto guard = lock();
   Json& r = world()["record"];
   if (!r.is_array()) r = Json::array();
   // Stamped here so that a test can tell from outside when each action happened.
   if (entry.is_object()) entry["time"] = clockNow();
   r.push_back(std::move(entry));
-  save();
+  if (saved) save();
 }
 
 double seconds(const Json* value, double fallback) {

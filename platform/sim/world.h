@@ -50,8 +50,9 @@ void changed();
 void save();
 
 // Appends an entry to the world's "record" (what the helper did), stamped with "time": the virtual
-// time at which it happened, in seconds since 1970, and saves.
-void record(Json entry);
+// time at which it happened, in seconds since 1970, and saves (unless `saved` is false: the entry
+// is then saved with the next kept change).
+void record(Json entry, bool saved = true);
 
 // A member of an object, or nothing when the value is not an object or lacks the key.
 const Json* member(const Json& object, std::string_view key);

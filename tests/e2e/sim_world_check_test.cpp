@@ -1,0 +1,94 @@
+// `sim-world check`, run as a test writer runs it: over the demo world and over worlds with one
+// mistake each, through the real executable.
+#include "tests/support/child.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+e2e::Run checkFile(const std::string& path) { return e2e::run(SIM_WORLD_TOOL, {"check", path}, {}, ""); }
+
+TEST(SimWorldCheck, TheDemoWorldIsSound) {
+  auto run = checkFile(std::string(SOURCE_ROOT) + "/demo/world.json");
+  EXPECT_EQ(run.exit.status, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(SimWorldCheck, EveryDocumentedAreaPassesWithItsKeys) {
+  e2e::TempDir dir;
+  const Json world = {
+      {"clock", 1767225600}, {"uptime", 5}, {"clockPauses", {1, 2.5}},
+      {"applications", {{{"pid", 9}, {"policy", 0}, {"terminated", false}, {"instance", 1}}}},
+      {"accessibility", {{{"pid", 9}, {"AXTitle", "x"},
+                          {"windows", {{{"id", "w"}, {"frame", {0, 0, 10, 10}}, {"AXRole", {{"code", -25205}}},
+                                        {"children", {{{"id", "c"}, {"gone", true}}}}}}},
+                          {"atPoint", {{{"at", {1, 2}}, {"element", "w"}}}}}}},
+      {"windowLevels", {{"floating", 3}}}, {"windowListFails", {17}},
+      {"messages", {{"automation", "ask"}, {"chats", {{{"id", "c"}, {"participants", {{{"id", "p"}, {"handle", "h"}}}}}}}}},
+      {"eventkit", {{"authorization", {{"event", 3}, {"reminder", "denied"}}},
+                    {"prompt", {{"event", {{"answer", true}, {"after", 2}}}}},
+                    {"calendars", {{{"id", "cal"}, {"entityTypes", 3}, {"writable", true}}}},
+                    {"events", {{{"id", "e"}, {"calendar", "cal"}, {"start", "2026-01-02"}, {"end", "2026-01-02T10:00:00"},
+                                 {"recurrence", {{"frequency", "weekly"}, {"count", 2}}}}}},
+                    {"fail", {"saveEvent"}}}},
+      {"contacts", {{"authorization", "authorized"}, {"contacts", {{{"givenName", "Ana"}, {"emails", {"a@x.org"}}}}},
+                    {"enumerateError", {{"after", 1}}}}},
+      {"location", {{"servicesEnabled", true}, {"authorization", 3},
+                    {"updates", {{{"at", 1}, {"locations", {{{"latitude", 52.5}, {"longitude", 13.4}}}}}}},
+                    {"failures", {{{"at", 2}, {"code", 1}}}}}},
+      {"speech", {{"locales", {"en_US", {{"identifier", "fr_FR"}, {"onDevice", true}}}},
+                  {"timeline", {{{"at", 0.5}, {"result", {{"text", "hi"}, {"final", true}}}}, {{"at", 1}, {"error", true}}}}}},
+      {"audio", {{"microphone", "authorized"}, {"input", {{"sampleRate", 44100}, {"channels", 1}}}, {"buffers", 3}}},
+      {"transcriber", {{"available", true}, {"results", {{{"text", "hi"}, {"final", true}}}}}},
+      {"record", {{{"event", "haptic"}, {"time", 1767225600}}}},
+  };
+  auto run = checkFile(e2e::writeWorld(dir, world));
+  EXPECT_EQ(run.exit.status, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(SimWorldCheck, EachMistakeIsNamedByItsPath) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string says;  // the start of the line after the file name
+  } cases[] = {
+      {"a lone surrogate escape", R"({"contacts": {"contacts": [{"givenName": "\ud83d"}]}})",
+       "$.contacts.contacts[0].givenName: not valid JSON"},
+      {"a trailing comma", R"({"location": {"updates": [{"at": 1},]}})", "$.location.updates[1]: not valid JSON"},
+      {"invalid UTF-8", "{\"home\": \"\xC3\x28\"}", "$.home: not valid JSON"},
+      {"not an object", "[1]", "$: expected an object, found an array"},
+      {"an unknown top-level key", R"({"colck": 1})", "$.colck: unknown key; expected one of clock,"},
+      {"an unknown key in an area", R"({"location": {"update": []}})", "$.location.update: unknown key"},
+      {"a text for a boolean", R"({"trusted": "yes"})", "$.trusted: expected a boolean, found text"},
+      {"a negative time", R"({"speech": {"timeline": [{"at": -1}]}})", "$.speech.timeline[0].at: out of range"},
+      {"an unknown status", R"({"eventkit": {"authorization": {"event": "full"}}})",
+       "$.eventkit.authorization.event: expected a status name or its integer"},
+      {"a status integer out of range", R"({"contacts": {"authorization": 7}})", "$.contacts.authorization: expected"},
+      {"a pid out of range", R"({"applications": [{"pid": 0}]})", "$.applications[0].pid: out of range"},
+      {"an integer with a fraction", R"({"audio": {"buffers": 1.5}})", "$.audio.buffers: expected an integer"},
+      {"a latitude out of range", R"({"location": {"updates": [{"at": 0, "locations": [{"latitude": 91}]}]}})",
+       "$.location.updates[0].locations[0].latitude: out of range"},
+      {"a time that does not parse", R"({"clock": "tomorrow"})", "$.clock: expected seconds since 1970"},
+      {"a nested element's key", R"({"accessibility": [{"pid": 1, "windows": [{"children": [{"gon": true}]}]}]})",
+       "$.accessibility[0].windows[0].children[0].gon: unknown key"},
+      {"a locale of neither form", R"({"speech": {"locales": [4]}})", "$.speech.locales[0]: expected an identifier"},
+  };
+  for (const auto& c : cases) {
+    e2e::TempDir dir;
+    const std::string path = dir.write("world.json", c.text);
+    auto run = checkFile(path);
+    EXPECT_EQ(run.exit.status, 1) << c.name;
+    EXPECT_EQ(run.out.rfind(path + ": " + c.says, 0), 0u) << c.name << "\n" << run.out;
+  }
+}
+
+TEST(SimWorldCheck, AFileThatCannotBeReadIsAnUsageError) {
+  auto run = checkFile("/nonexistent/world.json");
+  EXPECT_EQ(run.exit.status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "tools/sim-world/check.h"
+
+#include "platform/dates.h"
+#include "platform/json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
+#include <variant>
+
+namespace simworld {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string keyPath(const std::string& parent, std::string_view key) {
+  return parent + "." + std::string(key);
+}
+
+std::string indexPath(const std::string& parent, std::size_t i) { return parent + "[" + std::to_string(i) + "]"; }
+
+// Where the reader stopped, as a JSON path: followed event by event so that a text that is not
+// valid JSON is reported at the member it broke in.
+class PathTracker : public nlohmann::json_sax<Json> {
+ public:
+  std::string path() const {
+    std::string out = "$";
+    for (const auto& step : steps_) {
+      if (const auto* k = std::get_if<std::string>(&step.at)) out = keyPath(out, *k);
+      else if (std::get<std::size_t>(step.at) > 0) out = indexPath(out, std::get<std::size_t>(step.at) - 1);
+    }
+    return out;
+  }
+  std::string error;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override {
+    if (tooDeep()) return false;
+    value();
+    steps_.push_back({std::string()});
+    return true;
+  }
+  bool key(string_t& k) override {
+    steps_.back().at = k;
+    return true;
+  }
+  bool end_object() override { return pop(); }
+  bool start_array(std::size_t) override {
+    if (tooDeep()) return false;
+    value();
+    steps_.push_back({std::size_t{0}});
+    return true;
+  }
+  bool end_array() override { return pop(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+    // Values inside the innermost array are complete (an object or array still open would be
+    // innermost), so the text broke in the next entry.
+    if (!steps_.empty()) {
+      if (auto* i = std::get_if<std::size_t>(&steps_.back().at)) ++*i;
+    }
+    std::string what = e.what();
+    if (auto p = what.find("] "); p != std::string::npos) what.erase(0, p + 2);
+    error = "not valid JSON at byte " + std::to_string(position) + " (" + what + ")";
+    return false;
+  }
+
+ private:
+  struct Step {
+    std::variant<std::string, std::size_t> at;  // the member's key, or the entry's index + 1
+  };
+  bool value() {
+    if (!steps_.empty()) {
+      if (auto* i = std::get_if<std::size_t>(&steps_.back().at)) ++*i;
+    }
+    return true;
+  }
+  // The helpers read nothing nested deeper than json::maxDepth: such a world is the empty world.
+  bool tooDeep() {
+    if (steps_.size() < json::maxDepth) return false;
+    error = "nested deeper than " + std::to_string(json::maxDepth) + " levels";
+    return true;
+  }
+  bool pop() {
+    steps_.pop_back();
+    return true;
+  }
+  std::vector<Step> steps_;
+};
+
+std::string kindOf(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::string: return "text";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
+
+bool isName(const Json& v, std::span<const std::string_view> names) {
+  if (!v.is_string()) return false;
+  const auto& s = v.get_ref<const std::string&>();
+  for (auto n : names)
+    if (n == s) return true;
+  return false;
+}
+
+bool inRange(double n, const Shape& s) { return std::isfinite(n) && n >= s.min && n <= s.max; }
+
+bool isIntegral(const Json& v) {
+  if (v.is_number_integer()) return true;
+  if (!v.is_number_float()) return false;
+  double d = v.get<double>();
+  return std::isfinite(d) && std::floor(d) == d;
+}
+
+void walk(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out);
+
+void expected(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out) {
+  out.push_back({path, "expected " + std::string(shape.about) + ", found " + kindOf(v)});
+}
+
+void walkObject(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out) {
+  if (!v.is_object()) return expected(v, shape, path, out);
+  if (shape.anyKey) return;
+  for (const auto& [key, member] : v.items()) {
+    const Field* field = nullptr;
+    for (const Field& f : shape.fields)
+      if (f.key == key) field = &f;
+    const std::string at = keyPath(path, key);
+    if (field != nullptr) {
+      walk(member, *field->shape, at, out);
+    } else if (shape.openPrefix.empty() || !std::string_view(key).starts_with(shape.openPrefix)) {
+      std::string known;
+      for (const Field& f : shape.fields) known += (known.empty() ? "" : ", ") + std::string(f.key);
+      if (!shape.openPrefix.empty()) known += ", or " + std::string(shape.openPrefix) + "…";
+      out.push_back({at, "unknown key; expected one of " + known});
+    }
+  }
+}
+
+void walk(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out) {
+  switch (shape.kind) {
+    case Kind::any: return;
+    case Kind::text:
+      if (!v.is_string()) expected(v, shape, path, out);
+      return;
+    case Kind::boolean:
+      if (!v.is_boolean()) expected(v, shape, path, out);
+      return;
+    case Kind::integer:
+      if (!isIntegral(v)) return expected(v, shape, path, out);
+      if (!inRange(v.get<double>(), shape)) out.push_back({path, "out of range: expected " + std::string(shape.about)});
+      return;
+    case Kind::number:
+      if (!v.is_number()) return expected(v, shape, path, out);
+      if (!inRange(v.get<double>(), shape)) out.push_back({path, "out of range: expected " + std::string(shape.about)});
+      return;
+    case Kind::time:
+      if (v.is_number()) return;
+      if (v.is_string()) {
+        const auto& s = v.get_ref<const std::string&>();
+        // Instants, wall times and days: a day or a wall time reads as an instant once given a zone.
+        if (dates::parseIso8601(s) || dates::parseIso8601(s + "Z") || dates::parseIso8601(s + "T00:00:00Z")) return;
+        out.push_back({path, "expected " + std::string(shape.about) + ", found the text \"" + s + "\""});
+        return;
+      }
+      return expected(v, shape, path, out);
+    case Kind::status:
+      if (isName(v, shape.names)) return;
+      if (isIntegral(v) && inRange(v.get<double>(), shape)) return;
+      [[fallthrough]];
+    case Kind::choice: {
+      if (isName(v, shape.names)) return;
+      std::string names;
+      for (auto n : shape.names) names += (names.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+      out.push_back({path, "expected " + std::string(shape.about) + ": " + names + ", found " + v.dump()});
+      return;
+    }
+    case Kind::object: return walkObject(v, shape, path, out);
+    case Kind::array:
+      if (!v.is_array()) return expected(v, shape, path, out);
+      for (std::size_t i = 0; i < v.size(); ++i) walk(v[i], *shape.items, indexPath(path, i), out);
+      return;
+    case Kind::either: {
+      std::vector<Problem> best;
+      for (const Shape* alt : shape.alternatives) {
+        std::vector<Problem> mine;
+        walk(v, *alt, path, mine);
+        if (mine.empty()) return;
+        // A value of the alternative's own kind is reported against that alternative.
+        if (best.empty() || (mine.size() == 1 && mine[0].path != path)) best = std::move(mine);
+      }
+      if (best.size() == 1 && best[0].path == path) return expected(v, shape, path, out);
+      out.insert(out.end(), best.begin(), best.end());
+      return;
+    }
+  }
+}
+
+const Shape world{.kind = Kind::object, .about = "an object"};
+
+}  // namespace
+
+std::vector<Problem> check(std::string_view text) {
+  PathTracker tracker;
+  if (!Json::sax_parse(text, &tracker, nlohmann::detail::input_format_t::json, true, false))
+    return {{tracker.path(), tracker.error}};
+  // The helpers' own reader decides in the end; it is stricter in places (numbers out of range).
+  auto parsed = json::parse(text);
+  if (!parsed) return {{"$", "not valid JSON for the helpers' reader (a number out of range?)"}};
+  std::vector<Problem> out;
+  Shape top = world;
+  top.fields = areas();
+  walk(*parsed, top, "$", out);
+  return out;
+}
+
+}  // namespace simworld
