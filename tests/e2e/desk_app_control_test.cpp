@@ -77,10 +77,26 @@ Json ok(int id, int pid, const char* bundleId, const char* name) {
 }
 Json none(int id) { return {{"id", id}, {"status", "none"}}; }
 
+// Every open is asked for before the clock has moved: at the world's default start.
+constexpr double clockStart = 1767225600;
+
 Json opened(const std::string& path, std::optional<std::vector<std::string>> urls = std::nullopt) {
-  Json o = {{"event", "open"}, {"app", path}, {"activates", true}};
+  Json o = {{"event", "open"}, {"app", path}, {"activates", true}, {"time", clockStart}};
   if (urls) o["urls"] = *urls;
   return o;
+}
+
+// The record as expected, with each entry's time to the microsecond: answer delays add up on the
+// clock in binary fractions.
+void expectRecorded(Json actual, Json expected, const std::string& what) {
+  ASSERT_TRUE(actual.is_array()) << what;
+  ASSERT_EQ(actual.size(), expected.size()) << what << "\n" << actual.dump();
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    EXPECT_NEAR(actual[i].value("time", 0.0), expected[i].value("time", 0.0), 1e-6) << what << " #" << i;
+    actual[i].erase("time");
+    expected[i].erase("time");
+  }
+  EXPECT_EQ(actual, expected) << what;
 }
 
 struct Outcome {
@@ -245,10 +261,19 @@ struct NotesCase {
 
 TEST(DeskSwitchApp, RaycastNotesRaisesTheWindowOrOpensTheLink) {
   const std::string link = "raycast://extensions/raycast/raycast-notes/raycast-notes";
-  const Json raised = Json::array({{{"event", "activate"}, {"pid", raycast}, {"options", 0}},
-                                   {{"event", "ax.performAction"}, {"pid", raycast}, {"element", "notes"},
-                                    {"action", "AXRaise"}}});
-  const Json viaLink = Json::array({opened("/Applications/Raycast.app", std::vector<std::string>{link})});
+  // `late`: how long Raycast's answers took before the activation and before the raise.
+  auto raisedAfter = [](double late = 0, double later = 0) {
+    return Json::array({{{"event", "activate"}, {"pid", raycast}, {"options", 0}, {"time", clockStart + late}},
+                        {{"event", "ax.performAction"}, {"pid", raycast}, {"element", "notes"},
+                         {"action", "AXRaise"}, {"time", clockStart + later}}});
+  };
+  const Json raised = raisedAfter();
+  auto viaLinkAfter = [&](double late) {
+    Json o = opened("/Applications/Raycast.app", std::vector<std::string>{link});
+    o["time"] = clockStart + late;
+    return Json::array({o});
+  };
+  const Json viaLink = viaLinkAfter(0);
   auto windows = [](Json list, Json tree = Json::object()) {
     return [list, tree](Json& w) {
       Json t = tree;
@@ -268,8 +293,10 @@ TEST(DeskSwitchApp, RaycastNotesRaisesTheWindowOrOpensTheLink) {
        raycastOk, viaLink},
       {"no windows", windows(Json::array()), raycastOk, viaLink},
       {"windows that cannot be read", windows({notes}, {{"code", -25204}}), raycastOk, viaLink},
-      {"Raycast answering within its 0.2 s", windows({notes}, {{"delay", 0.19}}), raycastOk, raised},
-      {"Raycast answering after its 0.2 s", windows({notes}, {{"delay", 0.21}}), raycastOk, viaLink},
+      {"Raycast answering within its 0.2 s", windows({notes}, {{"delay", 0.19}}), raycastOk,
+       raisedAfter(0.38, 0.57)},
+      {"Raycast answering after its 0.2 s", windows({notes}, {{"delay", 0.21}}), raycastOk,
+       viaLinkAfter(0.2)},
       {"a refused activation", [&](Json& w) {
          windows({notes})(w);
          w["applications"][1]["refusesActivation"] = true;
@@ -295,7 +322,7 @@ TEST(DeskSwitchApp, RaycastNotesRaisesTheWindowOrOpensTheLink) {
       auto out = converse(world, {switchTo(name)});
       ASSERT_EQ(out.replies.size(), 1u) << c.what;
       EXPECT_EQ(out.replies[0], c.reply) << c.what << " / " << name;
-      EXPECT_EQ(out.record, c.record) << c.what << " / " << name;
+      expectRecorded(out.record, c.record, std::string(c.what) + " / " + name);
     }
   }
   // Other spacing is another name: no application has it.

@@ -117,6 +117,8 @@ TEST(VoiceArguments, ARecognizerThatCannotBeUsedEndsTheRun) {
 }
 
 TEST(VoicePermissions, RefusedSpeechOrMicrophoneEndsWithNotAllowedBeforeAnyAudio) {
+  // An unknown status word counts as refused: a world that says so on purpose.
+  e2e::UncheckedWorlds unchecked;
   struct Case {
     const char* name;
     Json speech;  // merged into "speech"
@@ -165,6 +167,8 @@ TEST(VoicePermissions, PromptsAnsweredYesLeadToRecognitionAndAreKept) {
 }
 
 TEST(VoiceSession, AnUnusableMicrophoneIsAnAudioCaptureError) {
+  // Inputs the system would never report: worlds that say so on purpose.
+  e2e::UncheckedWorlds unchecked;
   const Json audios[] = {
       {{"input", {{"sampleRate", 0}, {"channels", 1}}}},
       {{"input", {{"sampleRate", -44100}, {"channels", 1}}}},

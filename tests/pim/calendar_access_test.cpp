@@ -26,6 +26,8 @@ Json eventsIn(const Json& reference) {
 }
 
 TEST(CalendarAccess, SettledStatusesAnswerWithoutPrompting) {
+  // Unknown statuses count as denied: worlds that say so on purpose.
+  e2e::UncheckedWorlds unchecked;
   struct Case {
     Json status;
     Json answer;

@@ -35,6 +35,8 @@ struct ContactsWorld : WorldRun {
 };
 
 TEST(ContactsAccess, AnswersFromTheStatusOrThePrompt) {
+  // An unknown status counts as denied: a world that says so on purpose.
+  e2e::UncheckedWorlds unchecked;
   struct Case {
     std::string name;
     Json section;
@@ -62,6 +64,8 @@ TEST(ContactsAccess, AnswersFromTheStatusOrThePrompt) {
 }
 
 TEST(ContactsSearch, WithoutAuthorizationNoArgumentIsReadAndNothingIsAsked) {
+  // An unknown status (4) counts as denied: a world that says so on purpose.
+  e2e::UncheckedWorlds unchecked;
   for (Json status : {Json("notDetermined"), Json("denied"), Json(4)}) {
     ContactsWorld w(Json::array({person("Anna", "Berg")}), status);
     w.world["contacts"]["prompt"] = {{"answer", true}};
@@ -160,9 +164,9 @@ TEST(ContactsSearch, EmailMatchesWholeCharactersWithoutRegardToCase) {
 
 TEST(ContactsSearch, PhoneDigitsOfAnyScriptFormAContiguousRun) {
   ContactsWorld w(Json::array({
-      person("Us", "Number", {}, {"+1 (555) 010-9999"}),
-      person("Arabic", "Number", {}, {"\u0665\u0665\u0665 \u0661\u0662\u0663\u0664"}),
-      person("Second", "Number", {}, {"0800 1234", "+49 30 9999 0000"}),
+      person("Us", "Number", Json::array(), {"+1 (555) 010-9999"}),
+      person("Arabic", "Number", Json::array(), {"\u0665\u0665\u0665 \u0661\u0662\u0663\u0664"}),
+      person("Second", "Number", Json::array(), {"0800 1234", "+49 30 9999 0000"}),
   }));
   struct Case {
     std::string query;

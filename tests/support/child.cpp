@@ -1,5 +1,7 @@
 #include "tests/support/child.h"
 
+#include "tools/sim-world/check.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -40,7 +42,23 @@ std::string TempDir::write(const std::string& name, std::string_view content) co
   return p;
 }
 
-std::string writeWorld(const TempDir& dir, const Json& world) { return dir.write("world.json", world.dump(2)); }
+std::string writeUncheckedWorld(const TempDir& dir, const Json& world) {
+  return dir.write("world.json", world.dump(2));
+}
+
+namespace {
+int uncheckedScopes = 0;
+}
+
+UncheckedWorlds::UncheckedWorlds() { ++uncheckedScopes; }
+UncheckedWorlds::~UncheckedWorlds() { --uncheckedScopes; }
+
+std::string writeWorld(const TempDir& dir, const Json& world) {
+  const std::string text = world.dump(2);
+  if (uncheckedScopes == 0)
+    for (const auto& p : simworld::check(text)) ADD_FAILURE() << "world fixture: " << p.path << ": " << p.message;
+  return dir.write("world.json", text);
+}
 
 Json readWorld(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

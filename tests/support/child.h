@@ -27,8 +27,22 @@ class TempDir {
   std::string path_;
 };
 
-// Writes the world to `dir`/world.json and returns its path.
+// Writes the world to `dir`/world.json and returns its path. Every world written so is checked as
+// `sim-world check` checks it, and a problem fails the test: a fixture that says what it does not
+// mean would pass or fail for the wrong reason.
 std::string writeWorld(const TempDir& dir, const Json& world);
+// The same without the check, for a world that breaks the format on purpose (to pin that the
+// helpers fail closed on it).
+std::string writeUncheckedWorld(const TempDir& dir, const Json& world);
+// While one lives, worlds written by writeWorld are not checked: for tests whose cases break the
+// format on purpose and that write their worlds through a fixture.
+class UncheckedWorlds {
+ public:
+  UncheckedWorlds();
+  ~UncheckedWorlds();
+  UncheckedWorlds(const UncheckedWorlds&) = delete;
+  UncheckedWorlds& operator=(const UncheckedWorlds&) = delete;
+};
 // Reads a world file back (to check kept changes).
 Json readWorld(const std::string& path);
 

@@ -22,12 +22,29 @@ const Shape texts{.kind = Kind::array, .items = &text, .about = "an array of tex
 const Shape secondsList{.kind = Kind::array, .items = &seconds, .about = "an array of seconds"};
 const Shape times{.kind = Kind::array, .items = &time, .about = "an array of times"};
 
+// ---- installed applications and opening them (world-applications.md) ----
+constexpr std::array openFields{Field{"after", &seconds}, Field{"fails", &boolean}, Field{"never", &boolean}};
+const Shape open{.kind = Kind::object, .fields = openFields, .about = "an open object {after, fails, never}"};
+constexpr std::array launchFields{
+    Field{"after", &seconds}, Field{"fails", &boolean}, Field{"never", &boolean},
+    Field{"pid", &pid},       Field{"name", &text},     Field{"policy", &integer},
+};
+const Shape launch{.kind = Kind::object, .fields = launchFields, .about = "a launch object"};
+constexpr std::array bundleFields{
+    Field{"file", &text},         Field{"hidden", &boolean},     Field{"bundleId", &text},
+    Field{"unreadable", &boolean}, Field{"registered", &boolean}, Field{"launch", &launch},
+};
+const Shape bundle{.kind = Kind::object, .fields = bundleFields, .about = "a folder entry"};
+// A folder given as anything but an array cannot be listed, which a world may mean ("denied").
+const Shape folder{.kind = Kind::array, .items = &bundle, .othersAsIs = true, .about = "an array of folder entries"};
+const Shape installed{.kind = Kind::object, .items = &folder, .anyKey = true, .about = "an object: folder path to entries"};
+
 // ---- core (world-format.md) ----
 constexpr std::array applicationFields{
     Field{"pid", &pid},        Field{"bundleId", &text},       Field{"name", &text},
     Field{"policy", &integer}, Field{"terminated", &boolean},  Field{"active", &boolean},
     Field{"listed", &boolean}, Field{"instance", &integer},    Field{"bundlePath", &text},
-    Field{"executablePath", &text},
+    Field{"executablePath", &text}, Field{"open", &open},        Field{"refusesActivation", &boolean},
 };
 const Shape application{.kind = Kind::object, .fields = applicationFields, .about = "an application object"};
 const Shape applications{.kind = Kind::array, .items = &application, .about = "an array of applications"};
@@ -40,9 +57,15 @@ const Shape record{.kind = Kind::array, .items = &recordEntry, .about = "an arra
 extern const Shape element;
 const Shape elements{.kind = Kind::array, .items = &element, .about = "an array of elements"};
 const Shape frame{.kind = Kind::array, .items = &number, .about = "[x, y, width, height]"};
+constexpr std::array actionFields{Field{"code", &integer}, Field{"delay", &seconds}};
+const Shape actionObject{.kind = Kind::object, .fields = actionFields, .about = "{code, delay}"};
+constexpr std::array<const Shape*, 2> actionForms{&integer, &actionObject};
+const Shape action{.kind = Kind::either, .alternatives = actionForms, .about = "a result code or {code, delay}"};
+const Shape actions{.kind = Kind::object, .items = &action, .anyKey = true, .about = "an object: action name to result"};
 constexpr std::array elementFields{
     Field{"id", &text},        Field{"frame", &frame},  Field{"children", &elements},
     Field{"delay", &seconds},  Field{"gone", &boolean}, Field{"writable", &boolean},
+    Field{"actions", &actions},
 };
 const Shape element{.kind = Kind::object, .fields = elementFields, .openPrefix = "AX", .about = "an element object"};
 constexpr std::array atPointFields{
@@ -128,13 +151,28 @@ constexpr std::array eventFields{
 };
 const Shape event{.kind = Kind::object, .fields = eventFields, .about = "an event object"};
 const Shape events{.kind = Kind::array, .items = &event, .about = "an array of events"};
-constexpr std::array failNames{"calendarWithIdentifier"sv, "calendarsForEntityType"sv, "eventsMatching"sv, "saveEvent"sv};
+constexpr std::array dueFields{
+    Field{"year", &integer},   Field{"month", &integer},      Field{"day", &integer},
+    Field{"hour", &integer},   Field{"minute", &integer},     Field{"second", &integer},
+    Field{"nanosecond", &integer}, Field{"calendar", &text},  Field{"timeZone", &text},
+};
+const Shape due{.kind = Kind::object, .fields = dueFields, .about = "due-date components"};
+constexpr std::array reminderFields{
+    Field{"id", &text},         Field{"calendar", &text},     Field{"title", &text},
+    Field{"notes", &text},      Field{"completed", &boolean}, Field{"completionDate", &time},
+    Field{"due", &due},
+};
+const Shape reminder{.kind = Kind::object, .fields = reminderFields, .about = "a reminder object"};
+const Shape reminders{.kind = Kind::array, .items = &reminder, .about = "an array of reminders"};
+constexpr std::array failNames{"calendarWithIdentifier"sv, "calendarsForEntityType"sv, "eventsMatching"sv,
+                               "saveEvent"sv, "fetchReminders"sv, "calendarItemWithIdentifier"sv, "saveReminder"sv};
 const Shape failName{.kind = Kind::choice, .names = failNames, .about = "a call name of the event store"};
 const Shape fails{.kind = Kind::array, .items = &failName, .about = "an array of call names"};
 constexpr std::array eventkitFields{
     Field{"authorization", &eventkitAuthorization}, Field{"prompt", &eventkitPrompt}, Field{"sources", &sources},
     Field{"calendars", &calendars}, Field{"events", &events}, Field{"saveError", &error}, Field{"fail", &fails},
-    Field{"nextEventNumber", &positive},
+    Field{"nextEventNumber", &positive}, Field{"reminders", &reminders}, Field{"fetchAfter", &seconds},
+    Field{"nextReminderNumber", &positive},
 };
 const Shape eventkit{.kind = Kind::object, .fields = eventkitFields, .about = "an object"};
 
@@ -244,7 +282,7 @@ constexpr std::array top{
     Field{"clock", &time}, Field{"uptime", &seconds}, Field{"osVersion", &text}, Field{"timeZone", &text},
     Field{"home", &text}, Field{"parentPid", &integer}, Field{"session", &session},
     Field{"applications", &applications}, Field{"frontmost", &integer}, Field{"record", &record},
-    Field{"clockPauses", &secondsList},
+    Field{"clockPauses", &secondsList}, Field{"installed", &installed},
     // accessibility and the window server
     Field{"trusted", &boolean}, Field{"windowList", &any}, Field{"windowListFails", &windowListFails},
     Field{"windowLevels", &windowLevels}, Field{"accessibility", &accessibility},

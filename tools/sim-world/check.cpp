@@ -130,7 +130,11 @@ void expected(const Json& v, const Shape& shape, const std::string& path, std::v
 
 void walkObject(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out) {
   if (!v.is_object()) return expected(v, shape, path, out);
-  if (shape.anyKey) return;
+  if (shape.anyKey) {
+    if (shape.items != nullptr)
+      for (const auto& [key, member] : v.items()) walk(member, *shape.items, keyPath(path, key), out);
+    return;
+  }
   for (const auto& [key, member] : v.items()) {
     const Field* field = nullptr;
     for (const Field& f : shape.fields)
@@ -169,7 +173,9 @@ void walk(const Json& v, const Shape& shape, const std::string& path, std::vecto
       if (v.is_string()) {
         const auto& s = v.get_ref<const std::string&>();
         // Instants, wall times and days: a day or a wall time reads as an instant once given a zone.
-        if (dates::parseIso8601(s) || dates::parseIso8601(s + "Z") || dates::parseIso8601(s + "T00:00:00Z")) return;
+        if (dates::parseIso8601(s) || dates::parseIso8601(s, true) || dates::parseIso8601(s + "Z") ||
+            dates::parseIso8601(s + "Z", true) || dates::parseIso8601(s + "T00:00:00Z"))
+          return;
         out.push_back({path, "expected " + std::string(shape.about) + ", found the text \"" + s + "\""});
         return;
       }
@@ -187,7 +193,7 @@ void walk(const Json& v, const Shape& shape, const std::string& path, std::vecto
     }
     case Kind::object: return walkObject(v, shape, path, out);
     case Kind::array:
-      if (!v.is_array()) return expected(v, shape, path, out);
+      if (!v.is_array()) return shape.othersAsIs ? void() : expected(v, shape, path, out);
       for (std::size_t i = 0; i < v.size(); ++i) walk(v[i], *shape.items, indexPath(path, i), out);
       return;
     case Kind::either: {

@@ -43,7 +43,8 @@ struct Shape {
   std::span<const std::string_view> names{};
   std::span<const Shape* const> alternatives{};
   std::string_view openPrefix{};  // keys starting with it are the platform's own, taken as they are
-  bool anyKey = false;            // an object whose keys are free
+  bool anyKey = false;            // an object whose keys are free (each value an `items` when set)
+  bool othersAsIs = false;        // an array, or a value of any other kind taken as it is
   std::string_view about{};  // how the expected value is described in a message
 };
 
