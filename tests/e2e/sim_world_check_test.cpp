@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,10 +12,37 @@ namespace {
 
 e2e::Run checkFile(const std::string& path) { return e2e::run(SIM_WORLD_TOOL, {"check", path}, {}, ""); }
 
-TEST(SimWorldCheck, TheDemoWorldIsSound) {
-  auto run = checkFile(std::string(SOURCE_ROOT) + "/demo/world.json");
-  EXPECT_EQ(run.exit.status, 0) << run.out;
-  EXPECT_EQ(run.out, "");
+// Every world of demo/ and every world the documentation shows (its JSON blocks that are not
+// record entries): a test writer copies them. The worlds the other tests write are checked as they
+// are written (tests/support/child.cpp).
+TEST(SimWorldCheck, TheDemoAndDocumentedWorldsAreSound) {
+  std::vector<std::string> worlds;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(SOURCE_ROOT) + "/demo"))
+    if (f.path().extension() == ".json") worlds.push_back(f.path().string());
+  ASSERT_FALSE(worlds.empty());
+  e2e::TempDir dir;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(SOURCE_ROOT) + "/docs")) {
+    if (f.path().extension() != ".md") continue;
+    std::ifstream in(f.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = text.str();
+    const std::string open = "```json\n";
+    int n = 0;
+    for (auto at = page.find(open); at != std::string::npos; at = page.find(open, at)) {
+      at += open.size();
+      const auto end = page.find("```", at);
+      if (end == std::string::npos) break;
+      const Json block = Json::parse(page.substr(at, end - at), nullptr, false);
+      if (block.is_object() && !block.contains("event"))
+        worlds.push_back(dir.write(f.path().stem().string() + "-" + std::to_string(++n) + ".json", block.dump()));
+    }
+  }
+  for (const auto& w : worlds) {
+    auto run = checkFile(w);
+    EXPECT_EQ(run.exit.status, 0) << w << "\n" << run.out;
+    EXPECT_EQ(run.out, "") << w;
+  }
 }
 
 TEST(SimWorldCheck, EveryDocumentedAreaPassesWithItsKeys) {
@@ -76,6 +104,15 @@ TEST(SimWorldCheck, EachMistakeIsNamedByItsPath) {
       {"a nested element's key", R"({"accessibility": [{"pid": 1, "windows": [{"children": [{"gon": true}]}]}]})",
        "$.accessibility[0].windows[0].children[0].gon: unknown key"},
       {"a locale of neither form", R"({"speech": {"locales": [4]}})", "$.speech.locales[0]: expected an identifier"},
+      {"a folder entry's key", R"({"installed": {"/Applications": [{"file": "A.app", "bundleID": "a"}]}})",
+       "$.installed./Applications[0].bundleID: unknown key"},
+      {"a launch's pid out of range", R"({"installed": {"/Applications": [{"file": "A.app", "launch": {"pid": -1}}]}})",
+       "$.installed./Applications[0].launch.pid: out of range"},
+      {"an action's result that is text", R"({"accessibility": [{"pid": 1, "windows": [{"actions": {"AXRaise": "ok"}}]}]})",
+       "$.accessibility[0].windows[0].actions.AXRaise: expected a result code or {code, delay}"},
+      {"a reminder's due key", R"({"eventkit": {"reminders": [{"id": "r", "due": {"year": 2025, "mon": 3}}]}})",
+       "$.eventkit.reminders[0].due.mon: unknown key"},
+      {"an unknown fault", R"({"eventkit": {"fail": ["saveReminders"]}})", "$.eventkit.fail[0]: expected a call name"},
   };
   for (const auto& c : cases) {
     e2e::TempDir dir;
