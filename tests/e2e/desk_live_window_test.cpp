@@ -90,7 +90,8 @@ TEST(DeskLiveWindow, StreamsEachChangedFrameWithBothTexts) {
                              {"showsCursor", false},
                              {"minimumFrameInterval", {1, 2}},
                              {"queueDepth", 3},
-                             {"queue", "frames"}}));
+                             {"queue", "frames"},
+                             {"time", 1767225600}}));
 }
 
 TEST(DeskLiveWindow, CapturesAtMostTheLongerSideOf1024Pixels) {

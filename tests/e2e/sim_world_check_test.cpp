@@ -89,7 +89,7 @@ TEST(SimWorldCheck, EachMistakeIsNamedByItsPath) {
       {"a trailing comma", R"({"location": {"updates": [{"at": 1},]}})", "$.location.updates[1]: not valid JSON"},
       {"invalid UTF-8", "{\"home\": \"\xC3\x28\"}", "$.home: not valid JSON"},
       {"not an object", "[1]", "$: expected an object, found an array"},
-      {"an unknown top-level key", R"({"colck": 1})", "$.colck: unknown key; expected one of clock,"},
+      {"an unknown top-level key", R"({"colck": 1})", "$.colck: unknown key (\"clock\" misspelt?); expected one of clock,"},
       {"an unknown key in an area", R"({"location": {"update": []}})", "$.location.update: unknown key"},
       {"a text for a boolean", R"({"trusted": "yes"})", "$.trusted: expected a boolean, found text"},
       {"a negative time", R"({"speech": {"timeline": [{"at": -1}]}})", "$.speech.timeline[0].at: out of range"},
@@ -113,6 +113,9 @@ TEST(SimWorldCheck, EachMistakeIsNamedByItsPath) {
       {"a reminder's due key", R"({"eventkit": {"reminders": [{"id": "r", "due": {"year": 2025, "mon": 3}}]}})",
        "$.eventkit.reminders[0].due.mon: unknown key"},
       {"an unknown fault", R"({"eventkit": {"fail": ["saveReminders"]}})", "$.eventkit.fail[0]: expected a call name"},
+      {"a sample before the capture", R"({"capture": {"samples": [{"at": -1}]}})", "$.capture.samples[0].at: out of range"},
+      {"a capture key", R"({"capture": {"permited": true}})", "$.capture.permited: unknown key (\"permitted\" misspelt?)"},
+      {"a colour channel", R"({"images": {"doc": {"fill": [256, 0, 0]}}})", "$.images.doc.fill[0]: out of range"},
   };
   for (const auto& c : cases) {
     e2e::TempDir dir;
@@ -121,6 +124,47 @@ TEST(SimWorldCheck, EachMistakeIsNamedByItsPath) {
     EXPECT_EQ(run.exit.status, 1) << c.name;
     EXPECT_EQ(run.out.rfind(path + ": " + c.says, 0), 0u) << c.name << "\n" << run.out;
   }
+}
+
+// What the simulation takes but likely not as meant: warned about, the world still sound.
+TEST(SimWorldCheck, LikelyMistakesAreWarnedAboutWithoutFailing) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string says;
+  } cases[] = {
+      {"an attribute key misspelt (the element would have no role)",
+       R"({"accessibility": [{"pid": 1, "windows": [{"id": "w", "AXRoel": "AXWindow"}]}]})",
+       "$.accessibility[0].windows[0].AXRoel: warning: looks like \"AXRole\" misspelt"},
+      {"an attribute key in another letter case", R"({"accessibility": [{"pid": 1, "AXtitle": "x"}]})",
+       "$.accessibility[0].AXtitle: warning: looks like \"AXTitle\" misspelt"},
+      {"an unknown role name", R"({"accessibility": [{"pid": 1, "windows": [{"AXRole": "AXButon"}]}]})",
+       "$.accessibility[0].windows[0].AXRole: warning: unknown role name \"AXButon\" (\"AXButton\" misspelt?)"},
+      {"an unknown role name in an answer", R"({"accessibility": [{"pid": 1, "windows": [{"AXRole": {"value": "AXPasswordField"}}]}]})",
+       "$.accessibility[0].windows[0].AXRole.value: warning: unknown role name \"AXPasswordField\""},
+      {"an unknown subrole name", R"({"accessibility": [{"pid": 1, "windows": [{"AXSubrole": "AXSecureField"}]}]})",
+       "$.accessibility[0].windows[0].AXSubrole: warning: unknown subrole name \"AXSecureField\""},
+      {"a session key misspelt", R"({"session": {"CGSSessionScreenIsLockd": false}})",
+       "$.session.CGSSessionScreenIsLockd: warning: looks like \"CGSSessionScreenIsLocked\" misspelt"},
+      {"a window-list key misspelt", R"({"windowList": [{"kCGWindowOwnerPid": 4}]})",
+       "$.windowList[0].kCGWindowOwnerPid: warning: looks like \"kCGWindowOwnerPID\" misspelt"},
+      {"an application folder misspelt", R"({"installed": {"/Aplications": []}})",
+       "$.installed./Aplications: warning: looks like \"/Applications\" misspelt"},
+  };
+  for (const auto& c : cases) {
+    e2e::TempDir dir;
+    const std::string path = dir.write("world.json", c.text);
+    auto run = checkFile(path);
+    EXPECT_EQ(run.exit.status, 0) << c.name;
+    EXPECT_EQ(run.out.rfind(path + ": " + c.says, 0), 0u) << c.name << "\n" << run.out;
+    EXPECT_EQ(run.lines().size(), 1u) << c.name << "\n" << run.out;
+  }
+  // Known names and attributes of the platform's own draw no warning.
+  e2e::TempDir dir;
+  auto run = checkFile(dir.write("world.json", R"({"accessibility": [{"pid": 1, "AXRole": "AXApplication", "windows": [
+      {"AXRole": "AXWindow", "AXSubrole": "AXStandardWindow", "AXTitle": "t", "AXCustomThing": 1}]}]})"));
+  EXPECT_EQ(run.exit.status, 0);
+  EXPECT_EQ(run.out, "");
 }
 
 TEST(SimWorldCheck, AFileThatCannotBeReadIsAnUsageError) {

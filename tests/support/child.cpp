@@ -56,7 +56,8 @@ UncheckedWorlds::~UncheckedWorlds() { --uncheckedScopes; }
 std::string writeWorld(const TempDir& dir, const Json& world) {
   const std::string text = world.dump(2);
   if (uncheckedScopes == 0)
-    for (const auto& p : simworld::check(text)) ADD_FAILURE() << "world fixture: " << p.path << ": " << p.message;
+    for (const auto& p : simworld::check(text))
+      if (!p.warning) ADD_FAILURE() << "world fixture: " << p.path << ": " << p.message;
   return dir.write("world.json", text);
 }
 

@@ -37,7 +37,10 @@ constexpr std::array bundleFields{
 const Shape bundle{.kind = Kind::object, .fields = bundleFields, .about = "a folder entry"};
 // A folder given as anything but an array cannot be listed, which a world may mean ("denied").
 const Shape folder{.kind = Kind::array, .items = &bundle, .othersAsIs = true, .about = "an array of folder entries"};
-const Shape installed{.kind = Kind::object, .items = &folder, .anyKey = true, .about = "an object: folder path to entries"};
+constexpr std::array folderPaths{"/Applications"sv, "/System/Applications"sv, "/System/Applications/Utilities"sv,
+                                 "/Applications/Utilities"sv};
+const Shape installed{.kind = Kind::object, .items = &folder, .anyKey = true, .known = folderPaths,
+                      .about = "an object: folder path to entries"};
 
 // ---- core (world-format.md) ----
 constexpr std::array applicationFields{
@@ -49,11 +52,67 @@ constexpr std::array applicationFields{
 const Shape application{.kind = Kind::object, .fields = applicationFields, .about = "an application object"};
 const Shape applications{.kind = Kind::array, .items = &application, .about = "an array of applications"};
 // Values of other kinds are passed on as they are, and other keys too: the system's dictionary.
-const Shape session{.kind = Kind::any};
+constexpr std::array sessionKeys{"CGSSessionScreenIsLocked"sv, "kCGSSessionOnConsoleKey"sv,
+                                 "kCGSSessionUserNameKey"sv, "kCGSSessionUserIDKey"sv,
+                                 "kCGSSessionLoginDoneKey"sv, "kCGSSessionSystemSafeBoot"sv};
+const Shape session{.kind = Kind::object, .anyKey = true, .othersAsIs = true, .known = sessionKeys};
+
 const Shape recordEntry{.kind = Kind::object, .anyKey = true, .about = "an object"};
 const Shape record{.kind = Kind::array, .items = &recordEntry, .about = "an array of objects"};
 
 // ---- accessibility and the window server (world-accessibility.md) ----
+// The platform's role and subrole names (a misspelt one reads as a role of its own, which the
+// helpers treat as any other element), and the attributes it defines (a misspelt one reads as an
+// attribute the element does not have: a missing AXRole makes the element protected).
+constexpr std::array roleNames{
+    "AXApplication"sv, "AXBrowser"sv, "AXBusyIndicator"sv, "AXButton"sv, "AXCell"sv, "AXCheckBox"sv,
+    "AXColorWell"sv, "AXColumn"sv, "AXComboBox"sv, "AXDateField"sv, "AXDisclosureTriangle"sv, "AXDockItem"sv,
+    "AXDrawer"sv, "AXGrid"sv, "AXGroup"sv, "AXGrowArea"sv, "AXHandle"sv, "AXHeading"sv, "AXHelpTag"sv,
+    "AXImage"sv, "AXIncrementor"sv, "AXLayoutArea"sv, "AXLayoutItem"sv, "AXLevelIndicator"sv, "AXLink"sv,
+    "AXList"sv, "AXMatte"sv, "AXMenu"sv, "AXMenuBar"sv, "AXMenuBarItem"sv, "AXMenuButton"sv, "AXMenuItem"sv,
+    "AXOutline"sv, "AXPopUpButton"sv, "AXPopover"sv, "AXProgressIndicator"sv, "AXRadioButton"sv,
+    "AXRadioGroup"sv, "AXRelevanceIndicator"sv, "AXRow"sv, "AXRuler"sv, "AXRulerMarker"sv, "AXScrollArea"sv,
+    "AXScrollBar"sv, "AXSheet"sv, "AXSlider"sv, "AXSplitGroup"sv, "AXSplitter"sv, "AXStaticText"sv,
+    "AXSystemWide"sv, "AXTabGroup"sv, "AXTable"sv, "AXTextArea"sv, "AXTextField"sv, "AXTimeField"sv,
+    "AXToolbar"sv, "AXUnknown"sv, "AXValueIndicator"sv, "AXWebArea"sv, "AXWindow"sv,
+};
+constexpr std::array subroleNames{
+    "AXApplicationDockItem"sv, "AXCloseButton"sv, "AXCollectionList"sv, "AXContentList"sv,
+    "AXDecrementArrow"sv, "AXDecrementPage"sv, "AXDefinitionList"sv, "AXDescriptionList"sv, "AXDialog"sv,
+    "AXFloatingWindow"sv, "AXFullScreenButton"sv, "AXIncrementArrow"sv, "AXIncrementPage"sv,
+    "AXMinimizeButton"sv, "AXOutlineRow"sv, "AXRatingIndicator"sv, "AXSearchField"sv, "AXSectionList"sv,
+    "AXSecureTextField"sv, "AXSortButton"sv, "AXStandardWindow"sv, "AXSwitch"sv, "AXSystemDialog"sv,
+    "AXSystemFloatingWindow"sv, "AXTabButton"sv, "AXTableRow"sv, "AXTextAttachment"sv, "AXTextLink"sv,
+    "AXTimeline"sv, "AXToggle"sv, "AXToolbarButton"sv, "AXUnknown"sv, "AXZoomButton"sv,
+};
+constexpr std::array attributeNames{
+    "AXRole"sv, "AXSubrole"sv, "AXRoleDescription"sv, "AXTitle"sv, "AXDescription"sv, "AXHelp"sv, "AXValue"sv,
+    "AXValueDescription"sv, "AXPlaceholderValue"sv, "AXEnabled"sv, "AXFocused"sv, "AXParent"sv, "AXChildren"sv,
+    "AXVisibleChildren"sv, "AXSelectedChildren"sv, "AXWindow"sv, "AXTopLevelUIElement"sv, "AXPosition"sv,
+    "AXSize"sv, "AXFrame"sv, "AXWindows"sv, "AXMainWindow"sv, "AXFocusedWindow"sv, "AXFocusedUIElement"sv,
+    "AXFrontmost"sv, "AXHidden"sv, "AXMain"sv, "AXMinimized"sv, "AXModal"sv, "AXURL"sv, "AXDocument"sv,
+    "AXIdentifier"sv, "AXSelected"sv, "AXSelectedText"sv, "AXSelectedTextRange"sv, "AXNumberOfCharacters"sv,
+    "AXVisibleCharacterRange"sv, "AXTitleUIElement"sv, "AXLinkedUIElements"sv, "AXContents"sv, "AXTabs"sv,
+    "AXRows"sv, "AXColumns"sv, "AXExpanded"sv, "AXEdited"sv, "AXRequired"sv, "AXElementBusy"sv,
+    "AXCloseButton"sv, "AXZoomButton"sv, "AXMinimizeButton"sv, "AXFullScreenButton"sv, "AXDefaultButton"sv,
+    "AXCancelButton"sv, "AXMenuBar"sv, "AXEnhancedUserInterface"sv, "AXManualAccessibility"sv,
+};
+const Shape roleText{.kind = Kind::text, .known = roleNames, .about = "role name"};
+const Shape subroleText{.kind = Kind::text, .known = subroleNames, .about = "subrole name"};
+const Shape anyValue{.kind = Kind::any};
+constexpr std::array roleAnswerFields{
+    Field{"code", &integer}, Field{"delay", &seconds}, Field{"value", &roleText}, Field{"setCode", &integer},
+};
+const Shape roleAnswerObject{.kind = Kind::object, .fields = roleAnswerFields, .othersAsIs = true, .about = "an answer"};
+constexpr std::array<const Shape*, 3> roleForms{&roleText, &roleAnswerObject, &anyValue};
+const Shape role{.kind = Kind::either, .alternatives = roleForms, .about = "a role"};
+constexpr std::array subroleAnswerFields{
+    Field{"code", &integer}, Field{"delay", &seconds}, Field{"value", &subroleText}, Field{"setCode", &integer},
+};
+const Shape subroleAnswerObject{.kind = Kind::object, .fields = subroleAnswerFields, .othersAsIs = true,
+                                .about = "an answer"};
+constexpr std::array<const Shape*, 3> subroleForms{&subroleText, &subroleAnswerObject, &anyValue};
+const Shape subrole{.kind = Kind::either, .alternatives = subroleForms, .about = "a subrole"};
 extern const Shape element;
 const Shape elements{.kind = Kind::array, .items = &element, .about = "an array of elements"};
 const Shape frame{.kind = Kind::array, .items = &number, .about = "[x, y, width, height]"};
@@ -65,9 +124,10 @@ const Shape actions{.kind = Kind::object, .items = &action, .anyKey = true, .abo
 constexpr std::array elementFields{
     Field{"id", &text},        Field{"frame", &frame},  Field{"children", &elements},
     Field{"delay", &seconds},  Field{"gone", &boolean}, Field{"writable", &boolean},
-    Field{"actions", &actions},
+    Field{"actions", &actions}, Field{"AXRole", &role},     Field{"AXSubrole", &subrole},
 };
-const Shape element{.kind = Kind::object, .fields = elementFields, .openPrefix = "AX", .about = "an element object"};
+const Shape element{.kind = Kind::object, .fields = elementFields, .openPrefix = "AX", .known = attributeNames,
+                    .about = "an element object"};
 constexpr std::array atPointFields{
     Field{"at", &frame},      Field{"within", &frame}, Field{"code", &integer},
     Field{"delay", &seconds}, Field{"element", &text}, Field{"pid", &pid},
@@ -77,9 +137,19 @@ const Shape atPoint{.kind = Kind::array, .items = &atPointEntry, .about = "an ar
 constexpr std::array treeFields{
     Field{"pid", &pid},          Field{"windows", &elements},     Field{"delay", &seconds},
     Field{"code", &integer},     Field{"atPoint", &atPoint},      Field{"focusedWindow", &text},
-    Field{"focusedElement", &text},
+    Field{"focusedElement", &text}, Field{"AXRole", &role},
 };
-const Shape tree{.kind = Kind::object, .fields = treeFields, .openPrefix = "AX", .about = "an application tree"};
+const Shape tree{.kind = Kind::object, .fields = treeFields, .openPrefix = "AX", .known = attributeNames,
+                 .about = "an application tree"};
+// The window server's keys: entries of other kinds, and other keys, are handed over as they are.
+constexpr std::array windowKeys{
+    "kCGWindowOwnerPID"sv, "kCGWindowLayer"sv, "kCGWindowBounds"sv, "kCGWindowAlpha"sv, "kCGWindowOwnerName"sv,
+    "kCGWindowNumber"sv, "kCGWindowName"sv, "kCGWindowIsOnscreen"sv, "kCGWindowSharingState"sv,
+    "kCGWindowStoreType"sv, "kCGWindowMemoryUsage"sv,
+};
+const Shape windowEntry{.kind = Kind::object, .anyKey = true, .othersAsIs = true, .known = windowKeys};
+const Shape windowList{.kind = Kind::array, .items = &windowEntry, .othersAsIs = true};
+
 const Shape accessibility{.kind = Kind::array, .items = &tree, .about = "an array of application trees"};
 const Shape windowListFails{.kind = Kind::array, .items = &integer, .about = "an array of integers"};
 constexpr std::array windowLevelFields{Field{"floating", &integer}, Field{"popUpMenu", &integer}};
@@ -276,6 +346,48 @@ constexpr std::array transcriberFields{
 };
 const Shape transcriber{.kind = Kind::object, .fields = transcriberFields, .about = "an object"};
 
+// ---- screen capture and pictures (world-capture.md, world-pictures.md) ----
+constexpr std::array<const Shape*, 2> failureForms{&boolean, &error};
+const Shape fault{.kind = Kind::either, .alternatives = failureForms, .about = "true or an error {domain, code}"};
+// The owner is a pid, or absent or null for a window of no application.
+const Shape owner{.kind = Kind::any};
+constexpr std::array shareableFields{Field{"windowID", &integer}, Field{"owner", &owner}, Field{"frame", &frame}};
+const Shape shareable{.kind = Kind::object, .fields = shareableFields, .about = "a shareable window"};
+const Shape shareables{.kind = Kind::array, .items = &shareable, .about = "an array of shareable windows"};
+const Shape repeatCount{.kind = Kind::integer, .min = 0, .max = 1000000, .about = "an integer 0..1000000"};
+// A picture's name, or null for a sample without an image buffer.
+const Shape pictureName{.kind = Kind::any};
+constexpr std::array sampleFields{
+    Field{"at", &seconds},          Field{"image", &pictureName}, Field{"status", &any},
+    Field{"attachments", &any},     Field{"repeat", &repeatCount}, Field{"every", &seconds},
+};
+const Shape sample{.kind = Kind::object, .fields = sampleFields, .about = "a sample object"};
+const Shape samples{.kind = Kind::array, .items = &sample, .about = "an array of samples"};
+const Shape patch{.kind = Kind::array, .items = &any, .about = "an array of RFC 6902 operations"};
+constexpr std::array changeFields{Field{"at", &seconds}, Field{"patch", &patch}};
+const Shape change{.kind = Kind::object, .fields = changeFields, .about = "a change {at, patch}"};
+const Shape changes{.kind = Kind::array, .items = &change, .about = "an array of changes"};
+constexpr std::array stopFields{Field{"at", &seconds}, Field{"error", &error}};
+const Shape stop{.kind = Kind::object, .fields = stopFields, .about = "a stop {at, error}"};
+constexpr std::array captureFields{
+    Field{"permitted", &boolean},      Field{"contentFails", &fault}, Field{"windows", &shareables},
+    Field{"addOutputFails", &fault},   Field{"startFails", &fault},   Field{"samples", &samples},
+    Field{"timeline", &changes},       Field{"stop", &stop},
+};
+const Shape capture{.kind = Kind::object, .fields = captureFields, .about = "an object"};
+const Shape channel{.kind = Kind::integer, .min = 0, .max = 255, .about = "an integer 0..255"};
+const Shape colour{.kind = Kind::array, .items = &channel, .about = "[red, green, blue]"};
+const Shape candidates{.kind = Kind::array, .items = &text, .about = "an array of texts"};
+constexpr std::array<const Shape*, 2> observationForms{&text, &candidates};
+const Shape observation{.kind = Kind::either, .alternatives = observationForms, .about = "a text or an array of texts"};
+const Shape observations{.kind = Kind::array, .items = &observation, .othersAsIs = true, .about = "an array or null"};
+constexpr std::array pictureFields{
+    Field{"fill", &colour},         Field{"noise", &count},              Field{"jpegSize", &count},
+    Field{"renderFails", &boolean}, Field{"recognized", &observations},  Field{"recognizeFails", &error},
+};
+const Shape picture{.kind = Kind::object, .fields = pictureFields, .about = "a picture object"};
+const Shape images{.kind = Kind::object, .items = &picture, .anyKey = true, .about = "an object: name to picture"};
+
 // ---- the top level: every area's keys ----
 constexpr std::array top{
     // core
@@ -284,8 +396,10 @@ constexpr std::array top{
     Field{"applications", &applications}, Field{"frontmost", &integer}, Field{"record", &record},
     Field{"clockPauses", &secondsList}, Field{"installed", &installed},
     // accessibility and the window server
-    Field{"trusted", &boolean}, Field{"windowList", &any}, Field{"windowListFails", &windowListFails},
+    Field{"trusted", &boolean}, Field{"windowList", &windowList}, Field{"windowListFails", &windowListFails},
     Field{"windowLevels", &windowLevels}, Field{"accessibility", &accessibility},
+    // the live window
+    Field{"capture", &capture}, Field{"images", &images},
     // pim-helper
     Field{"messages", &messages}, Field{"scripting", &scripting}, Field{"eventkit", &eventkit},
     Field{"contacts", &contacts}, Field{"location", &location},

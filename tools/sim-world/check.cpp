@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <variant>
@@ -124,15 +126,44 @@ bool isIntegral(const Json& v) {
 
 void walk(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out);
 
+// Edits (insertions, deletions, substitutions, letter case aside) between two short names.
+std::size_t distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+void warn(const std::string& path, std::string message, std::vector<Problem>& out) {
+  out.push_back({path, std::move(message), true});
+}
+
+bool isKnown(std::string_view key, std::span<const std::string_view> names) {
+  return std::find(names.begin(), names.end(), key) != names.end();
+}
+
 void expected(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out) {
   out.push_back({path, "expected " + std::string(shape.about) + ", found " + kindOf(v)});
 }
 
 void walkObject(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out) {
-  if (!v.is_object()) return expected(v, shape, path, out);
+  if (!v.is_object()) return shape.othersAsIs ? void() : expected(v, shape, path, out);
   if (shape.anyKey) {
-    if (shape.items != nullptr)
-      for (const auto& [key, member] : v.items()) walk(member, *shape.items, keyPath(path, key), out);
+    for (const auto& [key, member] : v.items()) {
+      if (!isKnown(key, shape.known))
+        if (auto like = lookalike(key, shape.known))
+          warn(keyPath(path, key), "looks like \"" + std::string(*like) + "\" misspelt", out);
+      if (shape.items != nullptr) walk(member, *shape.items, keyPath(path, key), out);
+    }
     return;
   }
   for (const auto& [key, member] : v.items()) {
@@ -144,9 +175,23 @@ void walkObject(const Json& v, const Shape& shape, const std::string& path, std:
       walk(member, *field->shape, at, out);
     } else if (shape.openPrefix.empty() || !std::string_view(key).starts_with(shape.openPrefix)) {
       std::string known;
-      for (const Field& f : shape.fields) known += (known.empty() ? "" : ", ") + std::string(f.key);
+      std::vector<std::string_view> names;
+      for (const Field& f : shape.fields) {
+        known += (known.empty() ? "" : ", ") + std::string(f.key);
+        names.push_back(f.key);
+      }
       if (!shape.openPrefix.empty()) known += ", or " + std::string(shape.openPrefix) + "…";
-      out.push_back({at, "unknown key; expected one of " + known});
+      names.insert(names.end(), shape.known.begin(), shape.known.end());
+      std::string message = "unknown key";
+      if (auto like = lookalike(key, names)) message += " (\"" + std::string(*like) + "\" misspelt?)";
+      out.push_back({at, message + "; expected one of " + known});
+    } else if (!isKnown(key, shape.known)) {
+      // The platform's own keys are taken as they are: one that looks like a known one misspelt
+      // is most likely a mistake that reads as a missing attribute.
+      std::vector<std::string_view> names(shape.known.begin(), shape.known.end());
+      for (const Field& f : shape.fields) names.push_back(f.key);
+      if (auto like = lookalike(key, names))
+        warn(at, "looks like \"" + std::string(*like) + "\" misspelt; taken as an attribute of its own", out);
     }
   }
 }
@@ -155,7 +200,13 @@ void walk(const Json& v, const Shape& shape, const std::string& path, std::vecto
   switch (shape.kind) {
     case Kind::any: return;
     case Kind::text:
-      if (!v.is_string()) expected(v, shape, path, out);
+      if (!v.is_string()) return expected(v, shape, path, out);
+      if (!shape.known.empty() && !isKnown(v.get_ref<const std::string&>(), shape.known)) {
+        std::string message = "unknown " + std::string(shape.about) + " " + v.dump();
+        if (auto like = lookalike(v.get_ref<const std::string&>(), shape.known))
+          message += " (\"" + std::string(*like) + "\" misspelt?)";
+        warn(path, message, out);
+      }
       return;
     case Kind::boolean:
       if (!v.is_boolean()) expected(v, shape, path, out);
@@ -201,7 +252,11 @@ void walk(const Json& v, const Shape& shape, const std::string& path, std::vecto
       for (const Shape* alt : shape.alternatives) {
         std::vector<Problem> mine;
         walk(v, *alt, path, mine);
-        if (mine.empty()) return;
+        // The first alternative that takes the value without an error stands, with its warnings.
+        if (std::none_of(mine.begin(), mine.end(), [](const Problem& p) { return !p.warning; })) {
+          out.insert(out.end(), mine.begin(), mine.end());
+          return;
+        }
         // A value of the alternative's own kind is reported against that alternative.
         if (best.empty() || (mine.size() == 1 && mine[0].path != path)) best = std::move(mine);
       }
@@ -215,6 +270,22 @@ void walk(const Json& v, const Shape& shape, const std::string& path, std::vecto
 const Shape world{.kind = Kind::object, .about = "an object"};
 
 }  // namespace
+
+std::optional<std::string_view> lookalike(std::string_view key, std::span<const std::string_view> names) {
+  // One letter off for short names, two for longer ones: closer than that, names differ on purpose.
+  const std::size_t allowed = key.size() <= 4 ? 1 : 2;
+  std::optional<std::string_view> best;
+  std::size_t bestDistance = allowed + 1;
+  for (std::string_view n : names) {
+    if (n == key) return std::nullopt;
+    const std::size_t d = distance(key, n);
+    if (d < bestDistance) {
+      best = n;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
 
 std::vector<Problem> check(std::string_view text) {
   PathTracker tracker;

@@ -4,6 +4,7 @@
 // runs to learn why.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,10 +12,13 @@
 
 namespace simworld {
 
-// One mistake: where it is ("$.location.updates[0].at") and what was expected there.
+// One mistake: where it is ("$.location.updates[0].at") and what was expected there. A warning is
+// something the simulation takes but that is likely not what was meant (a role name it does not
+// know, an attribute key that looks like a known one misspelt); only errors make a world unsound.
 struct Problem {
   std::string path;
   std::string message;
+  bool warning = false;
 };
 
 // What a value must be. Areas describe their keys with these, as constant tables.
@@ -44,7 +48,11 @@ struct Shape {
   std::span<const Shape* const> alternatives{};
   std::string_view openPrefix{};  // keys starting with it are the platform's own, taken as they are
   bool anyKey = false;            // an object whose keys are free (each value an `items` when set)
-  bool othersAsIs = false;        // an array, or a value of any other kind taken as it is
+  bool othersAsIs = false;        // an array or object, or a value of any other kind taken as it is
+  // Names the platform knows: for a text, the values it expects (another is warned about); for an
+  // object with free or open keys, the keys it reads (one that looks like them misspelt is warned
+  // about).
+  std::span<const std::string_view> known{};
   std::string_view about{};  // how the expected value is described in a message
 };
 
@@ -56,7 +64,11 @@ struct Field {
 // The top-level keys, one entry per area; an area that adds keys adds its entries here.
 std::span<const Field> areas();
 
-// Every problem of the world text, in document order; empty when the world is sound.
+// Every problem of the world text, errors and warnings, in document order; no errors when the world
+// is sound.
 std::vector<Problem> check(std::string_view text);
+
+// The known name `key` looks like a misspelling of (letter case, or one or two letters off), if any.
+std::optional<std::string_view> lookalike(std::string_view key, std::span<const std::string_view> names);
 
 }  // namespace simworld

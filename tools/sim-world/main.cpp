@@ -1,6 +1,7 @@
 // sim-world check FILE: says what in a world file of the simulated Mac does not follow the
-// documented format, one problem a line, "<JSON path>: <what was expected>". Exit status 0 when
-// the world is sound, 1 when it is not, 2 when the file cannot be read or the command is wrong.
+// documented format, one problem a line, "<JSON path>: <what was expected>", and what it takes but
+// likely not as meant, "<JSON path>: warning: <why>". Exit status 0 when the world is sound
+// (warnings or not), 1 when it is not, 2 when the file cannot be read or the command is wrong.
 #include "tools/sim-world/check.h"
 
 #include <cstdio>
@@ -21,7 +22,10 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  const auto problems = simworld::check(text.str());
-  for (const auto& p : problems) std::cout << argv[2] << ": " << p.path << ": " << p.message << '\n';
-  return problems.empty() ? 0 : 1;
+  bool sound = true;
+  for (const auto& p : simworld::check(text.str())) {
+    std::cout << argv[2] << ": " << p.path << ": " << (p.warning ? "warning: " : "") << p.message << '\n';
+    sound = sound && p.warning;
+  }
+  return sound ? 0 : 1;
 }
