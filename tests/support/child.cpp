@@ -69,7 +69,8 @@ Json readWorld(const std::string& path) {
 }
 
 Child::Child(const std::string& program, const std::vector<std::string>& args,
-             const std::map<std::string, std::string>& env) {
+             const std::map<std::string, std::string>& env)
+    : check_(ProtocolCheck::forProgram(program, args)) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
@@ -114,6 +115,8 @@ Child::~Child() {
 }
 
 void Child::write(std::string_view bytes) {
+  // Noted before the helper can see them, so a reply never arrives ahead of its request.
+  if (check_) check_->written(bytes);
   while (!bytes.empty()) {
     ssize_t n = ::write(in_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -123,6 +126,7 @@ void Child::write(std::string_view bytes) {
 }
 
 void Child::closeInput() {
+  if (check_ && in_ >= 0) check_->closed();
   if (in_ >= 0) ::close(in_);
   in_ = -1;
 }
@@ -151,6 +155,7 @@ std::optional<std::string> Child::readLine(std::chrono::seconds limit) {
     if (nl != std::string::npos) {
       std::string line = buffer_.substr(0, nl);
       buffer_.erase(0, nl + 1);
+      if (check_) check_->read(line);
       return line;
     }
     if (!fillOut(limit)) return std::nullopt;
@@ -187,6 +192,12 @@ Exit Child::drain() {
   }
   rest_ = buffer_;
   buffer_.clear();
+  if (check_) {
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = rest_.find('\n', start)) != std::string::npos; start = nl + 1)
+      check_->read(rest_.substr(start, nl - start));
+    if (start < rest_.size()) check_->read(rest_.substr(start));
+  }
   errReader.join();
   int status = 0;
   struct rusage usage {};

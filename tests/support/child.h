@@ -2,9 +2,11 @@
 #pragma once
 
 #include "platform/json.h"
+#include "tests/support/protocol_check.h"
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +87,7 @@ class Child {
   std::string err_;
   bool outEof_ = false;
   std::optional<Exit> exit_;
+  std::unique_ptr<ProtocolCheck> check_;  // the protocol's schemas, for the helpers
 };
 
 struct Run {
