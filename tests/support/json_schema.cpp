@@ -21,14 +21,14 @@ constexpr int maxDepth = 64;
 // Keywords that only describe (no effect on validity).
 const std::set<std::string, std::less<>> annotations = {
     "$schema", "$id", "$comment", "title", "description", "$defs", "examples", "default",
-    "contentEncoding", "contentMediaType", "deprecated", "readOnly", "writeOnly"};
+    "contentMediaType", "deprecated", "readOnly", "writeOnly"};
 
 // Keywords this validator checks.
 const std::set<std::string, std::less<>> checked = {
     "$ref", "type", "enum", "const", "properties", "required", "additionalProperties", "items", "prefixItems",
     "minItems", "maxItems", "minimum", "maximum", "exclusiveMinimum", "exclusiveMaximum", "minLength",
     "maxLength", "pattern", "anyOf", "oneOf", "allOf", "not", "if", "then", "else", "minProperties",
-    "maxProperties"};
+    "maxProperties", "contentEncoding"};
 
 bool isInteger(const Json& v) {
   if (v.is_number_integer()) return true;
@@ -54,6 +54,21 @@ std::size_t codePoints(const std::string& s) {
   for (unsigned char c : s)
     if ((c & 0xC0) != 0x80) ++n;
   return n;
+}
+
+// Standard Base64 with padding and no line breaks (RFC 4648), checked without a regular
+// expression: frame lines carry pictures of hundreds of kilobytes.
+bool isBase64(const std::string& s) {
+  if (s.size() % 4 != 0) return false;
+  auto digit = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+  };
+  std::size_t end = s.size();
+  if (end >= 1 && s[end - 1] == '=') --end;
+  if (end >= 1 && end + 1 == s.size() && s[end - 1] == '=') --end;
+  for (std::size_t i = 0; i < end; ++i)
+    if (!digit(s[i])) return false;
+  return true;
 }
 
 std::string shown(const Json& v) {
@@ -178,6 +193,11 @@ void Validator::validate(const Json& v, const Place& at, const std::string& wher
     const std::size_t n = codePoints(str);
     if (auto m = s.find("minLength"); m != s.end() && n < m->get<std::size_t>()) fail("text shorter than " + m->dump());
     if (auto m = s.find("maxLength"); m != s.end() && n > m->get<std::size_t>()) fail("text longer than " + m->dump());
+    // Checked as an assertion here (the language leaves it an annotation): only "base64" is known.
+    if (auto c = s.find("contentEncoding"); c != s.end()) {
+      if (*c != "base64") throw std::runtime_error("content encoding not supported: " + c->dump());
+      if (!isBase64(str)) fail("not standard Base64 text");
+    }
     if (auto p = s.find("pattern"); p != s.end() && !std::regex_search(str, std::regex(p->get<std::string>())))
       fail(shown(v) + " does not match " + p->dump());
   }
