@@ -18,6 +18,7 @@ packages=(
   pkg-config libdbus-1-dev libxcb1-dev libxcb-res0-dev libatspi2.0-dev   # D-Bus, X11, AT-SPI roles
   xvfb dbus-daemon openbox at-spi2-core fonts-dejavu-core                # the headless desktop
   libgtk-3-dev                                                           # the GTK test application
+  libxcb-shm0-dev libtesseract-dev tesseract-ocr-eng                     # the live window: capture, recognition
 )
 
 missing=()

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
-#include <unistd.h>
 
 namespace linuxdesk {
 namespace {
@@ -161,8 +161,11 @@ TEST_F(LinuxDesktop, TheCoveringWindowIsWhatTheHitAndTheWindowListSee) {
 
 TEST_F(LinuxDesktop, ApplicationNamesOnlyProcessesWithWindows) {
   Json reply = helper.request({{"op", "application"}, {"pid", app->pid()}});
-  EXPECT_EQ(reply, (Json{{"id", reply["id"]}, {"status", "ok"}, {"pid", app->pid()},
-                         {"appId", "org.helpers.DeskTestApp"}, {"app", appName}}));
+  EXPECT_EQ(reply, (Json{{"id", reply["id"]},
+                         {"status", "ok"},
+                         {"pid", app->pid()},
+                         {"appId", "org.helpers.DeskTestApp"},
+                         {"app", appName}}));
   for (int pid : {static_cast<int>(::getpid()), 0, -1}) {
     EXPECT_EQ(helper.request({{"op", "application"}, {"pid", pid}})["status"], "none") << pid;
   }
@@ -195,8 +198,11 @@ TEST_F(LinuxDesktop, SwitchAppBringsTheRunningApplicationForwardByName) {
   Json reply;
   for (int i = 0; i < 500 && reply["status"] != "ok"; ++i)
     reply = helper.request({{"op", "switchApp"}, {"name", "desk_TEST_app"}});
-  EXPECT_EQ(reply, (Json{{"id", reply["id"]}, {"status", "ok"}, {"pid", app->pid()},
-                         {"appId", "org.helpers.DeskTestApp"}, {"app", appName}}));
+  EXPECT_EQ(reply, (Json{{"id", reply["id"]},
+                         {"status", "ok"},
+                         {"pid", app->pid()},
+                         {"appId", "org.helpers.DeskTestApp"},
+                         {"app", appName}}));
   EXPECT_TRUE(desktop.waitActive(app->pid()));
   // Nothing is installed, registered by identifier or handed an address on this desktop.
   EXPECT_EQ(helper.request({{"op", "switchApp"}, {"name", "Raycast Notes"}})["status"], "none");
@@ -240,9 +246,36 @@ TEST_F(LinuxDesktop, HighlightFindsTheLabelledElementInTheWindow) {
   const Rect& button = layout.at("button");
   Json reply = helper.request({{"op", "highlight"}, {"pid", app->pid()}, {"label", "Send"}, {"window", window}});
   EXPECT_EQ(reply["status"], "ok");
-  EXPECT_EQ(reply["frame"], (Json{{"x", button.x}, {"y", button.y}, {"width", button.width}, {"height", button.height}}));
-  EXPECT_EQ(helper.request({{"op", "highlight"}, {"pid", app->pid()}, {"label", "Nowhere"}, {"window", window}})["status"],
-            "none");
+  EXPECT_EQ(reply["frame"],
+            (Json{{"x", button.x}, {"y", button.y}, {"width", button.width}, {"height", button.height}}));
+  EXPECT_EQ(
+      helper.request({{"op", "highlight"}, {"pid", app->pid()}, {"label", "Nowhere"}, {"window", window}})["status"],
+      "none");
+}
+
+// The stream captures the window as it shows and recognises its text: the frame line holds the
+// picture, the window's text read through the accessibility bus, and what recognition read. A
+// window that shows a password entry is never streamed.
+TEST_F(LinuxDesktop, TheLiveWindowStreamRecognisesTheWindowsLabel) {
+  app->command("cover");
+  Json shown = Json::object();
+  for (int i = 0; i < 500 && !shown["coverLabel"].is_array(); ++i) shown = app->layoutJson();
+  ASSERT_TRUE(shown["coverLabel"].is_array());
+  const Rect coverLabel{shown["coverLabel"][0], shown["coverLabel"][1], shown["coverLabel"][2], shown["coverLabel"][3]};
+  until(helper, {{"op", "hit"}, {"x", coverLabel.midX()}, {"y", coverLabel.midY()}},
+        [](const Json& r) { return r["window"].value("title", "") == "Cover Window"; });
+  const auto pid = std::to_string(app->pid());
+  e2e::Child live(DESK_HELPER, {"--live-window", pid, std::to_string(shown["coverXid"].get<std::uint32_t>())},
+                  desktop.env());
+  auto frame = live.readJson();
+  ASSERT_TRUE(frame) << live.errors();
+  EXPECT_FALSE(frame->value("jpeg", "").empty());
+  EXPECT_NE(frame->value("text", "").find("Covering label"), std::string::npos) << frame->value("text", "");
+  EXPECT_NE(frame->value("recognized", "").find("Covering label"), std::string::npos) << frame->value("recognized", "");
+
+  e2e::Child guarded(DESK_HELPER, {"--live-window", pid, std::to_string(shown["xid"].get<std::uint32_t>())},
+                     desktop.env());
+  EXPECT_EQ(guarded.readLine(), std::nullopt);
 }
 
 TEST_F(LinuxDesktop, FillWritesOnlyAnEmptyFieldInAWindowWithoutAPasswordEntry) {
@@ -254,7 +287,10 @@ TEST_F(LinuxDesktop, FillWritesOnlyAnEmptyFieldInAWindowWithoutAPasswordEntry) {
   // The covering window must be what the user sees at the field before it can be filled.
   until(helper, {{"op", "hit"}, {"x", note.midX()}, {"y", note.midY()}},
         [](const Json& r) { return r["window"].value("title", "") == "Cover Window"; });
-  const Json fill = {{"op", "fill"}, {"pid", app->pid()}, {"window", shown["coverXid"]}, {"label", "Note field"},
+  const Json fill = {{"op", "fill"},
+                     {"pid", app->pid()},
+                     {"window", shown["coverXid"]},
+                     {"label", "Note field"},
                      {"value", "filled by the helper"}};
   EXPECT_EQ(helper.request(fill)["status"], "ok");
   EXPECT_EQ(app->layoutJson()["noteText"], "filled by the helper");
@@ -265,8 +301,8 @@ TEST_F(LinuxDesktop, FillWritesOnlyAnEmptyFieldInAWindowWithoutAPasswordEntry) {
   EXPECT_EQ(app->layoutJson()["noteText"], "filled by the helper");
   // The main window shows the password entry: nothing in it is filled.
   app->command("uncover");
-  const Json main = {{"op", "fill"}, {"pid", app->pid()}, {"window", shown["xid"]}, {"label", "Name field"},
-                     {"value", "x"}};
+  const Json main = {
+      {"op", "fill"}, {"pid", app->pid()}, {"window", shown["xid"]}, {"label", "Name field"}, {"value", "x"}};
   EXPECT_EQ(helper.request(main)["status"], "none");
 }
 
