@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -127,7 +128,8 @@ class Grabber {
     id_ = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id_ < 0) return false;
     void* m = ::shmat(id_, nullptr, 0);
-    if (m == reinterpret_cast<void*>(-1)) return false;
+    // shmat answers (void*)-1 on failure.
+    if (reinterpret_cast<std::intptr_t>(m) == -1) return false;
     memory_ = m;
     seg_ = xcb_generate_id(c_);
     Owned<xcb_generic_error_t> error(

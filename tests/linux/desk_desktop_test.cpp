@@ -262,13 +262,21 @@ TEST_F(LinuxDesktop, TheLiveWindowStreamRecognisesTheWindowsLabel) {
   for (int i = 0; i < 500 && !shown["coverLabel"].is_array(); ++i) shown = app->layoutJson();
   ASSERT_TRUE(shown["coverLabel"].is_array());
   const Rect coverLabel{shown["coverLabel"][0], shown["coverLabel"][1], shown["coverLabel"][2], shown["coverLabel"][3]};
-  until(helper, {{"op", "hit"}, {"x", coverLabel.midX()}, {"y", coverLabel.midY()}},
-        [](const Json& r) { return r["window"].value("title", "") == "Cover Window"; });
+  until(helper, {{"op", "hit"}, {"x", coverLabel.midX()}, {"y", coverLabel.midY()}}, [](const Json& r) {
+    // Until the covering window shows, the hit may find no window.
+    return r.value("window", Json::object()).value("title", "") == "Cover Window";
+  });
   const auto pid = std::to_string(app->pid());
   e2e::Child live(DESK_HELPER, {"--live-window", pid, std::to_string(shown["coverXid"].get<std::uint32_t>())},
                   desktop.env());
-  auto frame = live.readJson();
-  ASSERT_TRUE(frame) << live.errors();
+  // The first frames may come before the window has drawn its label: a few are read.
+  constexpr int maxFrames = 6;
+  std::optional<Json> frame;
+  for (int i = 0; i < maxFrames; ++i) {
+    frame = live.readJson();
+    ASSERT_TRUE(frame) << live.errors();
+    if (frame->value("recognized", "").find("Covering label") != std::string::npos) break;
+  }
   EXPECT_FALSE(frame->value("jpeg", "").empty());
   EXPECT_NE(frame->value("text", "").find("Covering label"), std::string::npos) << frame->value("text", "");
   EXPECT_NE(frame->value("recognized", "").find("Covering label"), std::string::npos) << frame->value("recognized", "");

@@ -11,6 +11,8 @@
  *   cover    shows the second window (a label and an empty entry) over the top-left part of the
  *            first; answers "ok"
  *   uncover  hides it again; answers "ok"
+ *   tick     from now on counts in the second window's label every 100 ms ("Covering label 1", …),
+ *            so that each captured frame of it differs; answers "ok"
  *   focus-entry, focus-password   moves the keyboard focus to that entry; answers "ok"
  *   quit     leaves; answers "ok"
  * It writes "ready" once the main window is on screen.
@@ -79,6 +81,15 @@ static void answer(const char *text) {
   fflush(stdout);
 }
 
+static gboolean tick(gpointer data) {
+  (void)data;
+  static unsigned count;
+  gchar *text = g_strdup_printf("Covering label %u", ++count);
+  gtk_label_set_text(GTK_LABEL(coverLabel), text);
+  g_free(text);
+  return G_SOURCE_CONTINUE;
+}
+
 static gboolean command(GIOChannel *channel, GIOCondition condition, gpointer data) {
   (void)condition;
   GApplication *app = data;
@@ -105,6 +116,9 @@ static gboolean command(GIOChannel *channel, GIOCondition condition, gpointer da
     answer("ok");
   } else if (strcmp(line, "uncover") == 0) {
     gtk_widget_hide(coverWindow);
+    answer("ok");
+  } else if (strcmp(line, "tick") == 0) {
+    g_timeout_add(100, tick, NULL);
     answer("ok");
   } else if (strcmp(line, "focus-entry") == 0) {
     gtk_widget_grab_focus(entry);
