@@ -122,10 +122,12 @@ class Database {
   // end (true), or until the budget of instructions runs out (false). Throws "failed".
   bool runPlan(Plan plan, const std::optional<std::string>& chat, std::optional<std::int64_t> budget,
                const std::function<bool(const Row&)>& take);
-  // The message rows in the statement's order by the plan; `restart` drops what `take` was given
-  // when the rows must come again by another plan.
-  void messages(const std::optional<std::string>& chat, Plan plan, const std::function<bool(const Row&)>& take,
-                const std::function<void()>& restart);
+  // About how many entries of the date index a walk passes to find the chat's `rows` newest.
+  std::optional<std::int64_t> walkDistance(const std::string& chat, std::int64_t rows);
+  // The message rows in the statement's order by the plan; about `wanted` of them are taken;
+  // `restart` drops what `take` was given when the rows must come again by another plan.
+  void messages(const std::optional<std::string>& chat, Plan plan, std::int64_t wanted,
+                const std::function<bool(const Row&)>& take, const std::function<void()>& restart);
 
   sqlite3* handle_ = nullptr;
 };

@@ -104,7 +104,7 @@ Json Database::recent(const std::optional<std::string>& chat, const std::optiona
   Json records = Json::array();
   if (limit <= 0) return records;
   messages(
-      chat, plan,
+      chat, plan, limit,
       [&](const Row& row) {
         if (auto record = decodeMessage(row)) records.push_back(std::move(*record));
         return static_cast<std::int64_t>(records.size()) < limit;

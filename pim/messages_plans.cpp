@@ -193,6 +193,18 @@ constexpr std::int64_t chatFirstLargestChat = 2000;
 constexpr int budgetCheckInterval = 1000;          // instructions between checks
 constexpr std::int64_t budgetPerChatMessage = 60;  // instructions allowed per message of the chat
 constexpr std::int64_t firstWalkBudget = (chatFirstLargestChat + 1) * budgetPerChatMessage;
+// A walk spends about this many instructions on each entry of the date index it passes.
+constexpr std::int64_t walkInstructionsPerEntry = 4;
+
+// How many messages lie after the chat's `?2`-th newest by row id: about how many entries of the
+// date index a walk passes before it has that many of the chat's rows, where row ids grow with
+// dates (messages are stored as they come). A guess, never trusted for the answer: it only spares
+// a walk its budget would cut off anyway, so that a chat whose messages lie far back is read whole
+// at once.
+constexpr std::string_view walkDistanceStatement =
+    "SELECT (SELECT max(ROWID) FROM message) - j.message_id\n"
+    "FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+    "WHERE c.guid = ?1 ORDER BY j.message_id DESC LIMIT 1 OFFSET ?2";
 
 }  // namespace
 
@@ -223,6 +235,14 @@ std::string Database::statementFor(Plan plan, bool oneChat) {
       break;
   }
   return newestFirstStatement(oneChat);
+}
+
+std::optional<std::int64_t> Database::walkDistance(const std::string& chat, std::int64_t rows) {
+  Statement s = prepare(handle_, walkDistanceStatement);
+  if (!s) return std::nullopt;
+  bind(s.get(), {chat, std::max<std::int64_t>(rows - 1, 0)});
+  if (sqlite3_step(s.get()) != SQLITE_ROW || sqlite3_column_type(s.get(), 0) != SQLITE_INTEGER) return std::nullopt;
+  return sqlite3_column_int64(s.get(), 0);
 }
 
 std::optional<std::int64_t> Database::chatSize(const std::string& chat, std::int64_t upTo) {
@@ -368,8 +388,8 @@ void Database::readChatWhole(const std::string& chat, const std::function<bool(c
   }
 }
 
-void Database::messages(const std::optional<std::string>& chat, Plan plan, const std::function<bool(const Row&)>& take,
-                        const std::function<void()>& restart) {
+void Database::messages(const std::optional<std::string>& chat, Plan plan, std::int64_t wanted,
+                        const std::function<bool(const Row&)>& take, const std::function<void()>& restart) {
   if ((plan == Plan::chosen || plan == Plan::joinDate) && chat) {
     // Exact while every join row's date equals its message's: the walk checks each row it reads,
     // and at the first that differs the rows come again by the plans below.
@@ -382,12 +402,14 @@ void Database::messages(const std::optional<std::string>& chat, Plan plan, const
   if (plan == Plan::chosen && chat) {
     const auto size = chatSize(*chat, chatFirstLargestChat + 1);
     if (size && *size > chatFirstLargestChat) {
-      if (runPlan(Plan::newestFirst, chat, firstWalkBudget, take)) return;
-      // The walk ran out: what it took is dropped and the rows come again, by a walk with the
-      // chat's own budget or whole from the chat.
+      const auto distance = walkDistance(*chat, wanted);
+      auto cutOff = [&](std::int64_t budget) { return distance && *distance > budget / walkInstructionsPerEntry; };
+      if (!cutOff(firstWalkBudget) && runPlan(Plan::newestFirst, chat, firstWalkBudget, take)) return;
+      // The walk ran out (or would have): what it took is dropped and the rows come again, by a
+      // walk with the chat's own budget or whole from the chat.
       restart();
       const auto whole = chatSize(*chat, std::numeric_limits<std::int64_t>::max());
-      if (whole && *whole * budgetPerChatMessage > firstWalkBudget) {
+      if (whole && *whole * budgetPerChatMessage > firstWalkBudget && !cutOff(*whole * budgetPerChatMessage)) {
         if (runPlan(Plan::newestFirst, chat, *whole * budgetPerChatMessage, take)) return;
         restart();
       }
@@ -401,7 +423,8 @@ void Database::messages(const std::optional<std::string>& chat, Plan plan, const
 std::vector<Row> Database::messageRows(const std::optional<std::string>& chat, Plan plan) {
   std::vector<Row> rows;
   messages(
-      chat, plan, [&](const Row& row) { rows.push_back(row); return true; }, [&] { rows.clear(); });
+      chat, plan, static_cast<std::int64_t>(rowLimit), [&](const Row& row) { rows.push_back(row); return true; },
+      [&] { rows.clear(); });
   return rows;
 }
 
