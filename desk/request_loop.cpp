@@ -9,6 +9,7 @@
 #include "desk/state.h"
 #include "desk/status.h"
 #include "desk/switch_app.h"
+#include "platform/activity.h"
 #include "platform/dispatch.h"
 #include "platform/haptics.h"
 #include "platform/io.h"
@@ -134,6 +135,7 @@ void dispatchRequest(const Request& request) {
   const auto& op = request.object.find("op")->get_ref<const std::string&>();
   for (const Operation& operation : operations) {
     if (operation.name == op) {
+      activity::beginRequest(request.id);
       const RequestDeadline deadline;
       operation.run(request.id, request.object);
       return;

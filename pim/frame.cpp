@@ -1,6 +1,7 @@
 #include "pim/frame.h"
 
 #include "pim/apps.h"
+#include "platform/activity.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -125,6 +126,7 @@ Json run(std::span<const std::string_view> arguments, const std::function<std::o
   if (arguments.size() + 1 != commandLineEntries) return errorAnswer(ErrorCode::unsupported);
   auto handler = lookup(arguments[0], arguments[1]);
   if (!handler) return errorAnswer(ErrorCode::unsupported);
+  activity::beginCommand(std::string(arguments[0]).append(" ").append(arguments[1]));
 
   auto input = readInput();
   if (!input) return errorAnswer(ErrorCode::failed);

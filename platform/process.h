@@ -13,6 +13,11 @@ std::int32_t parentPid();
 // Flushes standard output and ends the process with `status`, from any thread.
 [[noreturn]] void exitProcess(int status);
 
+// Runs `hook` when the process ends, by exitProcess or by returning from main, newest first and
+// once: for a backend that keeps files to finish them (the simulated Mac's world and report).
+// False when no more hooks can be taken (a few are).
+bool atExit(void (*hook)());
+
 // Seconds since the system started (NSProcessInfo systemUptime): a monotonic clock, for deadlines
 // that must not move with the wall clock.
 double systemUptime();

@@ -1,5 +1,6 @@
 #include "voice/entry.h"
 
+#include "platform/activity.h"
 #include "platform/dispatch.h"
 #include "platform/io.h"
 #include "platform/process.h"
@@ -20,7 +21,12 @@ Session& session() {
   return *s;
 }
 
+// What the system's traces call each mode's work.
+constexpr const char* dictationCommand = "dictation";
+constexpr const char* liveCommand = "live";
+
 [[noreturn]] void dictate(const std::string& language, int inputFd) {
+  activity::beginCommand(dictationCommand);
   auto chosen = recognizer(language);
   if (!chosen) end(ErrorCode::languageNotSupported);
   if (!chosen->isAvailable()) end(ErrorCode::serviceNotAllowed);
@@ -39,6 +45,7 @@ Session& session() {
 }
 
 [[noreturn]] void transcribe(const std::string& language, int inputFd) {
+  activity::beginCommand(liveCommand);
   // Live mode needs the speech analyser of macOS 26.
   if (!process::osVersionAtLeast(26, 0, 0)) process::exitProcess(1);
   dispatch::globalAsync([language, inputFd] {

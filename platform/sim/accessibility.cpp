@@ -91,12 +91,14 @@ ax::Value elementList(const std::vector<std::uint32_t>& nodes, std::int32_t pid,
 void noteRequest(Cache& c, std::int32_t pid, const std::string& element, std::string_view what) {
   const std::string app = std::to_string(pid);
   sim::count("ax.request:" + app);
-  if (c.tracing && c.tracedGeneration == c.generation) {
+  const bool traced = c.tracing && c.tracedGeneration == c.generation;
+  if (traced || sim::tracing()) {
     std::string entry = app;
     if (!element.empty()) entry += ":" + element;
     entry += ":";
     entry += what;
-    c.trace.push_back(std::move(entry));
+    sim::trace(entry);
+    if (traced) c.trace.push_back(std::move(entry));
   }
 }
 
@@ -270,11 +272,13 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
     slot["value"] = *text;
   else
     slot = *text;
+  const std::string keptAt = (Json::json_pointer(node->pointer) / std::string(attribute)).to_string();
   sim::record({{"event", "ax.setAttributeValue"},
                {"pid", ref.pid},
                {"element", node->traceId},
                {"attribute", std::string(attribute)},
-               {"value", *text}});
+               {"value", *text}},
+              {keptAt});
   return success;
 }
 

@@ -276,7 +276,8 @@ std::optional<Error> saveEvent(const StoreRef&, NewEvent& event, Span span, bool
                {"id", id},
                {"calendar", event.calendarIdentifier},
                {"span", static_cast<int>(span)},
-               {"commit", commit}});
+               {"commit", commit}},
+              {"/eventkit/events", "/eventkit/nextEventNumber"});
   return std::nullopt;
 }
 

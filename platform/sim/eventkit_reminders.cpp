@@ -229,7 +229,8 @@ std::optional<Error> saveReminder(const StoreRef&, Reminder& reminder, bool comm
                {"calendar", *reminder.calendarIdentifier},
                {"new", isNew},
                {"completed", reminder.isCompleted},
-               {"commit", commit}});
+               {"commit", commit}},
+              {"/eventkit/reminders", "/eventkit/nextReminderNumber"});
   return std::nullopt;
 }
 

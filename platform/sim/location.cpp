@@ -78,12 +78,11 @@ void deliverDuringRun(const std::shared_ptr<Manager::State>& state, std::uint64_
   });
 }
 
-// Appends the call to the world's record. `saved` false leaves the saving to the next kept change
-// (a start's entry is saved with its stop's), sparing the file a write per call.
-void recordCall(const char* event, Json extra = Json::object(), bool saved = true) {
+// Appends the call to the world's record.
+void recordCall(const char* event, Json extra = Json::object()) {
   extra["event"] = event;
   extra["clock"] = sim::clockNow();
-  sim::record(std::move(extra), saved);
+  sim::record(std::move(extra));
 }
 
 }  // namespace
@@ -146,7 +145,7 @@ void Manager::startUpdatingLocation() {
     if (state_->updating) return;  // already running: the timeline goes on
     state_->updating = true;
     run = ++state_->run;
-    recordCall("location.startUpdatingLocation", {{"desiredAccuracy", state_->desiredAccuracy}}, false);
+    recordCall("location.startUpdatingLocation", {{"desiredAccuracy", state_->desiredAccuracy}});
   }
   const double start = sim::clockNow();
   if (const Json* updates = sim::member(section(), "updates"); updates && updates->is_array()) {
@@ -181,7 +180,7 @@ void Manager::startUpdatingLocation() {
                            Json& w = sim::world();
                            if (w.is_object() && (w["location"].is_object() || w["location"].is_null())) {
                              for (auto& [key, value] : changes.items()) w["location"][key] = value;
-                             sim::save();
+                             sim::keep({"/location/authorization", "/location/servicesEnabled"});
                            }
                          }
                          sim::count("location.didFailWithError");

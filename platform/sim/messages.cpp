@@ -49,7 +49,7 @@ bool automationAllowed(const Json& messages) {
   sim::count("messages.automationPrompt");
   const bool allow = textMember(messages, "promptAnswer") == "allow";
   sim::world()["messages"]["automation"] = allow ? "allowed" : "denied";
-  sim::save();
+  sim::keep({"/messages/automation"});
   return allow;
 }
 

@@ -35,7 +35,7 @@ void answerAfter(double after, const char* area, const char* key, Json kept, std
         if (section.is_null()) section = Json::object();
         if (section.is_object()) {
           section[key] = kept;
-          save();
+          keep({"/" + std::string(area) + "/" + key});
         }
       }
     }

@@ -133,7 +133,7 @@ bool activate(const App& app, unsigned options) {
   const Json* a = entry(app);
   if (a == nullptr || flag(a, "terminated", false) || flag(a, "refusesActivation", false)) return false;
   sim::world()["frontmost"] = app.ref().pid;
-  sim::record({{"event", "activate"}, {"pid", app.ref().pid}, {"options", options}});
+  sim::record({{"event", "activate"}, {"pid", app.ref().pid}, {"options", options}}, {"/frontmost"});
   return true;
 }
 
@@ -262,7 +262,7 @@ void appear(const AppRef& app, const std::string& path, const Json& bundle, bool
     apps.push_back(std::move(a));
   }
   if (activates) sim::world()["frontmost"] = app.pid;
-  sim::save();
+  sim::keep({"/applications", "/frontmost"});
 }
 
 void open(const std::optional<std::vector<std::string>>& urls, const std::string& path,
@@ -288,7 +288,7 @@ void open(const std::optional<std::vector<std::string>>& urls, const std::string
         up = !o.fails && entry(app) && !flag(entry(app), "terminated", false);
         if (up && activates) {
           sim::world()["frontmost"] = app.ref().pid;
-          sim::save();
+          sim::keep({"/frontmost"});
         }
       }
       if (up)

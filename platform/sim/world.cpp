@@ -1,10 +1,13 @@
 #include "platform/sim/world.h"
 
 #include "platform/dates.h"
+#include "platform/process.h"
+#include "platform/sim/world_journal.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -37,15 +40,31 @@ std::optional<Stamp> stampOf(const std::string& path) {
   return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
+std::optional<off_t> sizeOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st.st_size;
+}
+
 struct State {
   std::recursive_mutex mutex;
   bool loaded = false;
   Json world = Json::object();
   std::optional<std::string> path;
   std::optional<Stamp> stamp;  // the world file as last read or written
+  // The world text as last read or written, which the journal follows; nothing when the world did
+  // not come from its file (a test's reset), so that no journal is written for it.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> text;  // size and fingerprint
+  // The journal as far as this process knows it: its size (what was read, plus what was appended
+  // since), or nothing when there is none that follows the world text.
+  std::optional<off_t> journal;
+  bool journalEndsLine = true;  // false: its last line was cut short, and the next append ends it
   std::uint64_t generation = 0;
+  Json cause;  // what the actions recorded now were done for: {"request": id} or {"command": name}
   std::mutex countsMutex;
   std::map<std::string, std::uint64_t, std::less<>> counts;
+  std::optional<std::string> reportPath;  // where the run's report goes at exit (SIM_REPORT)
+  std::vector<std::string> trace;         // guarded by countsMutex; kept only for a report
 };
 
 // Never destroyed: simulated operations may run on other threads while the process exits.
@@ -67,27 +86,136 @@ double startClock(const Json& world) {
   return defaultClock;
 }
 
-// Reads the world file; a file that cannot be read is the empty world, so everything fails closed.
+std::optional<std::string> readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream buf;
+  buf << in.rdbuf();
+  return std::move(buf).str();
+}
+
+// Reads the world file and then its journal; a file that cannot be read is the empty world, so
+// everything fails closed.
 void readFile(State& s) {
   s.world = Json::object();
   ++s.generation;
   s.stamp = stampOf(*s.path);
-  std::ifstream in(*s.path, std::ios::binary);
-  if (!in) return;
-  std::stringstream buf;
-  buf << in.rdbuf();
-  auto parsed = json::parse(buf.str());
+  s.text.reset();
+  s.journal.reset();
+  s.journalEndsLine = true;
+  auto text = readAll(*s.path);
+  if (!text) return;
+  s.text = {{text->size(), journal::fingerprint(*text)}};
+  auto parsed = json::parse(*text);
   if (parsed && parsed->is_object()) s.world = std::move(*parsed);
+  if (auto j = readAll(journal::pathFor(*s.path)); j && journal::apply(s.world, *j, s.text->first, s.text->second)) {
+    s.journal = static_cast<off_t>(j->size());
+    s.journalEndsLine = j->empty() || j->back() == '\n';
+  }
+}
+
+// Appends one line to the journal (starting a journal for the present world text when there is
+// none), in one write, so that a process killed at any moment leaves whole lines before it.
+void append(State& s, const std::string& line) {
+  if (!s.path || !s.text) return;
+  const std::string at = journal::pathFor(*s.path);
+  std::string bytes;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  if (!s.journal) {
+    bytes = journal::header(s.text->first, s.text->second);
+    flags |= O_TRUNC;
+  } else {
+    if (!s.journalEndsLine) bytes = "\n";
+    flags |= O_APPEND;
+  }
+  bytes += line;
+  const int fd = ::open(at.c_str(), flags, 0644);
+  if (fd < 0) return;
+  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+  ::close(fd);
+  if (written != static_cast<ssize_t>(bytes.size())) {
+    // A short write leaves a cut line, passed over by every reader; the next append ends it.
+    s.journalEndsLine = false;
+    if (written <= 0 && !s.journal) return;
+  } else {
+    s.journalEndsLine = true;
+  }
+  s.journal = s.journal.value_or(0) + static_cast<off_t>(written > 0 ? written : 0);
+}
+
+// Writes the whole world to its file (renamed into place) and drops the journal it now holds.
+void writeWhole(State& s) {
+  if (!s.path) return;
+  const std::string tmp = *s.path + ".tmp." + std::to_string(::getpid());
+  const std::string text = s.world.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out << text;
+    if (!out) return;
+  }
+  if (std::rename(tmp.c_str(), s.path->c_str()) != 0) return;
+  s.stamp = stampOf(*s.path);
+  s.text = {{text.size(), journal::fingerprint(text)}};
+  ::unlink(journal::pathFor(*s.path).c_str());
+  s.journal.reset();
+  s.journalEndsLine = true;
+}
+
+// At exit the journal is folded into the world file, so a world that ends with its helper holds
+// everything in itself; unless the file was written anew meanwhile, or another thread holds the
+// world (the journal then stays, and is read with the world).
+void foldAtExit() {
+  State& s = state();
+  std::unique_lock<std::recursive_mutex> guard(s.mutex, std::try_to_lock);
+  if (!guard.owns_lock() || !s.path || !s.journal) return;
+  if (stampOf(*s.path) != s.stamp || sizeOf(journal::pathFor(*s.path)) != s.journal) return;
+  writeWhole(s);
+}
+
+// Writes what the run asked of the simulated applications where SIM_REPORT names: the call counts,
+// the request trace and where the virtual clock stands, written whole and renamed into place.
+void writeReport() {
+  State& s = state();
+  if (!s.reportPath) return;
+  Json report = {{"clock", clockNow()}, {"clockStart", clockStart()}};
+  {
+    std::lock_guard<std::mutex> guard(s.countsMutex);
+    report["counts"] = Json::object();
+    for (const auto& [key, n] : s.counts) report["counts"][key] = n;
+    report["trace"] = s.trace;
+  }
+  const std::string tmp = *s.reportPath + ".tmp." + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out << report.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    if (!out) return;
+  }
+  (void)std::rename(tmp.c_str(), s.reportPath->c_str());
+}
+
+void atExit() {
+  foldAtExit();
+  writeReport();
 }
 
 void loadFromEnvironment(State& s) {
   s.loaded = true;
   // Nothing in the helpers changes the environment, so reading it races with nothing.
   // NOLINTNEXTLINE(concurrency-mt-unsafe)
+  const char* report = std::getenv(reportVariable);
+  if (report != nullptr && *report != '\0') {
+    std::lock_guard<std::mutex> guard(s.countsMutex);
+    s.reportPath = report;
+  }
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   const char* path = std::getenv(worldVariable);
-  if (path == nullptr || *path == '\0') return;
-  s.path = path;
-  readFile(s);
+  if (path != nullptr && *path != '\0') {
+    s.path = path;
+    readFile(s);
+  }
+  if (s.path || s.reportPath) (void)process::atExit(atExit);
   detail::resetDispatch(startClock(s.world));
 }
 
@@ -110,30 +238,45 @@ void reset(Json w, std::optional<std::string> path) {
     s.world = w.is_object() ? std::move(w) : Json::object();
     s.path = std::move(path);
     s.stamp = s.path ? stampOf(*s.path) : std::nullopt;
+    s.text.reset();
+    s.journal.reset();
+    s.journalEndsLine = true;
+    s.cause = Json();
     ++s.generation;
+    // The file then holds this world, and what is kept and recorded goes to its journal.
+    if (s.path) writeWhole(s);
   }
   resetCounts();
   detail::resetDispatch(startClock(s.world));
 }
 
-void save() {
-  State& s = state();
-  if (!s.path) return;
-  const std::string tmp = *s.path + ".tmp." + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << s.world.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-    if (!out) return;
+void save() { writeWhole(state()); }
+
+namespace {
+std::vector<std::pair<std::string, std::optional<Json>>> keptValues(std::initializer_list<std::string_view> kept) {
+  std::vector<std::pair<std::string, std::optional<Json>>> out;
+  const Json& w = state().world;
+  for (std::string_view text : kept) {
+    if (text.empty()) continue;
+    const Json::json_pointer p{std::string(text)};
+    out.emplace_back(p.to_string(), w.contains(p) ? std::optional<Json>(w.at(p)) : std::nullopt);
   }
-  if (std::rename(tmp.c_str(), s.path->c_str()) == 0) s.stamp = stampOf(*s.path);
+  return out;
+}
+}  // namespace
+
+void keep(std::initializer_list<std::string_view> kept) {
+  State& s = state();
+  if (!s.text) return save();
+  append(s, journal::line(keptValues(kept), nullptr));
 }
 
 void refresh() {
   auto guard = lock();
   State& s = state();
   if (!s.path) return;
-  if (stampOf(*s.path) != s.stamp) readFile(s);
+  // Another process may have written the world anew or added to its journal.
+  if (stampOf(*s.path) != s.stamp || (s.text && sizeOf(journal::pathFor(*s.path)) != s.journal)) readFile(s);
 }
 
 void changed() { ++state().generation; }
@@ -143,14 +286,20 @@ std::uint64_t generation() {
   return state().generation;
 }
 
-void record(Json entry, bool saved) {
+void record(Json entry, std::initializer_list<std::string_view> kept) {
   auto guard = lock();
+  State& s = state();
   Json& r = world()["record"];
   if (!r.is_array()) r = Json::array();
-  // Stamped here so that a test can tell from outside when each action happened.
-  if (entry.is_object()) entry["time"] = clockNow();
-  r.push_back(std::move(entry));
-  if (saved) save();
+  // Stamped here so that a test can tell from outside when each action happened, and for what.
+  if (entry.is_object()) {
+    entry["time"] = clockNow();
+    if (s.cause.is_object()) entry.update(s.cause);
+  }
+  r.push_back(entry);
+  if (!s.path) return;
+  if (!s.text) return save();
+  append(s, journal::line(keptValues(kept), &entry));
 }
 
 double seconds(const Json* value, double fallback) {
@@ -185,6 +334,24 @@ void resetCounts() {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.countsMutex);
   s.counts.clear();
+  s.trace.clear();
+}
+
+bool tracing() {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.countsMutex);
+  return s.reportPath.has_value();
+}
+
+void trace(std::string_view entry) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.countsMutex);
+  if (s.reportPath) s.trace.emplace_back(entry);
+}
+
+void setCause(Json cause) {
+  auto guard = lock();
+  state().cause = std::move(cause);
 }
 
 }  // namespace sim

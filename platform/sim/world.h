@@ -1,10 +1,11 @@
 // The simulated Mac's world: one process-wide JSON document that every simulated operation reads
 // and that the changes the real system would keep are written back to.
 //
-// The world comes from the file named by the environment variable SIM_WORLD, read on first use.
-// Without one the world is empty and everything fails closed. When the world came from a file,
-// every kept change is saved back to that file (written whole, then renamed into place), so a
-// later request or a later process sees it.
+// The world comes from the file named by the environment variable SIM_WORLD, read on first use,
+// with its journal (world_journal.h). Without one the world is empty and everything fails closed.
+// When the world came from a file, every kept change and every recorded action is appended to the
+// journal beside it, one line each, so a later request or a later process sees it and a killed
+// helper loses nothing recorded before the kill; at exit the journal is folded into the file.
 //
 // Each area of the simulation owns its own top-level keys (see docs/world-format.md) and reads
 // them under `lock()`.
@@ -13,6 +14,7 @@
 #include "platform/json.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +23,9 @@
 namespace sim {
 
 inline constexpr const char* worldVariable = "SIM_WORLD";
+// Names a file the simulation writes when the helper ends: its call counts, its request trace and
+// the virtual clock (docs/testing-with-the-simulated-mac.md, "After the run").
+inline constexpr const char* reportVariable = "SIM_REPORT";
 
 // Guards the world; held while reading or changing it. Recursive, so simulated operations may
 // call one another.
@@ -29,8 +34,9 @@ std::unique_lock<std::recursive_mutex> lock();
 // The world document. Call with `lock()` held.
 Json& world();
 
-// Replaces the world (unit tests: a fresh world per test). With a path, kept changes are saved
-// there; without one they stay in memory. Resets the clock, the call counts and the main queue.
+// Replaces the world (unit tests: a fresh world per test). With a path, the world is written there
+// and kept changes go to its journal; without one they stay in memory. Resets the clock, the call
+// counts and the main queue.
 void reset(Json world, std::optional<std::string> path = std::nullopt);
 
 // Reads the world file again when something else has changed it since it was last read or
@@ -46,13 +52,19 @@ std::uint64_t generation();
 // those that keep a typed copy rebuild it. Call with `lock()` held.
 void changed();
 
-// Saves the world to its file, if it has one. Call with `lock()` held, after a kept change.
+// Keeps a change the real system would keep: the values now at the JSON pointers `kept` go to the
+// journal ("/frontmost", "/eventkit"; a value taken away is kept as gone). Call with `lock()` held, after
+// the change. The pointers are the simulation's own, never built from outside input.
+void keep(std::initializer_list<std::string_view> kept);
+
+// Writes the whole world to its file, if it has one, folding the journal in. Call with `lock()`
+// held. Costs a write of the whole world: `keep` is the way to keep one change.
 void save();
 
 // Appends an entry to the world's "record" (what the helper did), stamped with "time": the virtual
-// time at which it happened, in seconds since 1970, and saves (unless `saved` is false: the entry
-// is then saved with the next kept change).
-void record(Json entry, bool saved = true);
+// time at which it happened, in seconds since 1970, and journals it with the values at `kept`
+// (changes made together with the action), in one line.
+void record(Json entry, std::initializer_list<std::string_view> kept = {});
 
 // A member of an object, or nothing when the value is not an object or lacks the key.
 const Json* member(const Json& object, std::string_view key);
@@ -64,7 +76,18 @@ double seconds(const Json* value, double fallback);
 // operation really made. The key is free text, by convention "<area>.<call>[:<target>]".
 void count(std::string_view key, std::uint64_t times = 1);
 std::uint64_t counted(std::string_view key);
+// Forgets the counts and the trace.
 void resetCounts();
+
+// Appends a request to the run's trace, in the order requests reach other applications
+// ("<pid>:<element>:<attribute>"); kept only when SIM_REPORT asks for a report.
+void trace(std::string_view entry);
+// True when the run's trace is kept.
+bool tracing();
+
+// What the actions recorded from now on are done for, added to each `record` entry:
+// {"request": id} (desk-helper's request) or {"command": name} (pim-helper's and voice-helper's).
+void setCause(Json cause);
 
 // The virtual clock, seconds since 1970. Starts at the world's "clock" (a number or an ISO 8601
 // text), else at 2026-01-01T00:00:00Z.

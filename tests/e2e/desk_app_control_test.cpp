@@ -81,7 +81,8 @@ Json none(int id) { return {{"id", id}, {"status", "none"}}; }
 constexpr double clockStart = 1767225600;
 
 Json opened(const std::string& path, std::optional<std::vector<std::string>> urls = std::nullopt) {
-  Json o = {{"event", "open"}, {"app", path}, {"activates", true}, {"time", clockStart}};
+  // Request 1 asks for each open, before the clock has moved.
+  Json o = {{"event", "open"}, {"app", path}, {"activates", true}, {"time", clockStart}, {"request", 1}};
   if (urls) o["urls"] = *urls;
   return o;
 }
@@ -263,9 +264,9 @@ TEST(DeskSwitchApp, RaycastNotesRaisesTheWindowOrOpensTheLink) {
   const std::string link = "raycast://extensions/raycast/raycast-notes/raycast-notes";
   // `late`: how long Raycast's answers took before the activation and before the raise.
   auto raisedAfter = [](double late = 0, double later = 0) {
-    return Json::array({{{"event", "activate"}, {"pid", raycast}, {"options", 0}, {"time", clockStart + late}},
+    return Json::array({{{"event", "activate"}, {"pid", raycast}, {"options", 0}, {"time", clockStart + late}, {"request", 1}},
                         {{"event", "ax.performAction"}, {"pid", raycast}, {"element", "notes"},
-                         {"action", "AXRaise"}, {"time", clockStart + later}}});
+                         {"action", "AXRaise"}, {"time", clockStart + later}, {"request", 1}}});
   };
   const Json raised = raisedAfter();
   auto viaLinkAfter = [&](double late) {

@@ -114,7 +114,8 @@ Json recordOf(const char* element, const std::string& value, double time = 17672
           {"element", element},
           {"attribute", "AXValue"},
           {"value", value},
-          {"time", time}};
+          {"time", time},
+          {"request", 1}};
 }
 
 TEST(Fill, WritesTheTextIntoTheOneEmptyLabelledFieldOnce) {

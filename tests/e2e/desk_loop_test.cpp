@@ -148,7 +148,8 @@ TEST(DeskLoop, FrontAndRestore) {
   const int host = static_cast<int>(::getpid());
   const std::string front = R"({"id":1,"op":"front"})" "\n";
   const std::string restore = R"({"id":2,"op":"restore"})" "\n";
-  const Json safari = {{"event", "activate"}, {"pid", 412}, {"options", 0}, {"time", 1767225600}};
+  // Request 2, the restore, activates.
+  const Json safari = {{"event", "activate"}, {"pid", 412}, {"options", 0}, {"time", 1767225600}, {"request", 2}};
   for (const auto& c : std::vector<FrontCase>{
            {"front then restore", front + restore, false, {safari}},
            {"second restore does nothing", front + restore + restore, false, {safari}},
@@ -207,7 +208,7 @@ TEST(DeskLoop, HapticIsPlayedAndRecorded) {
   auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", path}}, "{\"id\":1,\"op\":\"haptic\"}\n");
   EXPECT_EQ(run.lines(), std::vector<std::string>{R"({"id":1,"status":"ok"})"});
   EXPECT_EQ(e2e::readWorld(path)["record"],
-            Json::array({{{"event", "haptic"}, {"pattern", 1}, {"performanceTime", 1}, {"time", 1767225600}}}));
+            Json::array({{{"event", "haptic"}, {"pattern", 1}, {"performanceTime", 1}, {"time", 1767225600}, {"request", 1}}}));
 }
 
 TEST(DeskLoop, RepliesComeOneByOneAsRequestsArrive) {

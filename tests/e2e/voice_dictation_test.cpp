@@ -212,7 +212,7 @@ TEST(VoiceSession, TheRequestAndTapAreSetUpForTheRecognizerAndSystem) {
       if (r["event"] == "speech.task") task = r;
     }
     EXPECT_EQ(tap, (Json{{"event", "audio.installTap"}, {"bus", 0}, {"bufferSize", 1024},
-                         {"sampleRate", 44100.0}, {"channels", 2}, {"time", 1767225600}}));
+                         {"sampleRate", 44100.0}, {"channels", 2}, {"time", 1767225600}, {"command", "dictation"}}));
     EXPECT_EQ(task["partialResults"], true);
     EXPECT_EQ(task["onDevice"], c.onDevice) << c.language;
     EXPECT_EQ(task["punctuation"], c.punctuation) << c.language;

@@ -65,7 +65,7 @@ TEST(CalendarAccess, PromptAnsweredOnTheVirtualClockAndKept) {
     // The user takes 85 seconds: crossed on the virtual clock at once.
     w.eventkit()["prompt"] = {{"event", {{"answer", k.answer}, {"after", 85}}}};
     EXPECT_EQ(w.askCalendar("access", Json::object()), k.reply) << k.os;
-    EXPECT_EQ(w.recorded("eventkit.request"), (Json::array({{{"event", k.call}, {"type", "event"}, {"time", 1767225600}}}))) << k.os;
+    EXPECT_EQ(w.recorded("eventkit.request"), (Json::array({{{"event", k.call}, {"type", "event"}, {"time", 1767225600}, {"command", "calendar access"}}}))) << k.os;
     EXPECT_EQ(w.worldAfter()["eventkit"]["authorization"]["event"], k.kept);
     EXPECT_EQ(w.worldAfter()["eventkit"]["authorization"]["reminder"], "fullAccess");
     // The next process sees the kept answer and asks nothing.

@@ -66,7 +66,7 @@ TEST(CalendarCreate, SavesWhatTheDraftSays) {
       EXPECT_FALSE(events[0].contains("recurrence")) << k.name;
     }
     EXPECT_EQ(w.recorded("eventkit.saveEvent"),
-              (Json::array({{{"event", "eventkit.saveEvent"}, {"id", "event-1"}, {"calendar", "cal-work"}, {"span", 0}, {"commit", true}, {"time", 1767225600}}})));
+              (Json::array({{{"event", "eventkit.saveEvent"}, {"id", "event-1"}, {"calendar", "cal-work"}, {"span", 0}, {"commit", true}, {"time", 1767225600}, {"command", "calendar create-event"}}})));
   }
 }
 

@@ -41,7 +41,7 @@ TEST(MessagesSend, SendsIntoTheApprovedOneToOneChat) {
   SendHome home;
   EXPECT_EQ(home.send(direct, "on my way", "+15550101"), (Json{{"ok", true}}));
   EXPECT_EQ(home.sent(), (Json::array({{{"event", "messages.send"}, {"chat", direct}, {"participant", "p-alice"},
-                                        {"handle", "+15550101"}, {"text", "on my way"}, {"time", 1767225600}}})));
+                                        {"handle", "+15550101"}, {"text", "on my way"}, {"time", 1767225600}, {"command", "messages send"}}})));
 }
 
 TEST(MessagesSend, RefusalsBeforeMessagesIsAsked) {

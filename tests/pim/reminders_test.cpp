@@ -64,7 +64,7 @@ TEST(Reminders, AccessAsksOnceAndKeepsTheAnswer) {
   w.eventkit()["authorization"] = {{"event", "denied"}, {"reminder", "notDetermined"}};
   w.eventkit()["prompt"] = {{"reminder", {{"answer", true}, {"after", 3}}}};
   EXPECT_EQ(ask(w, "access", Json::object()), ok(true));
-  EXPECT_EQ(w.recorded("eventkit.request"), (Json::array({{{"event", "eventkit.requestFullAccessToReminders"}, {"type", "reminder"}, {"time", 1767225600}}})));
+  EXPECT_EQ(w.recorded("eventkit.request"), (Json::array({{{"event", "eventkit.requestFullAccessToReminders"}, {"type", "reminder"}, {"time", 1767225600}, {"command", "reminders access"}}})));
   EXPECT_EQ(w.worldAfter()["eventkit"]["authorization"], (Json{{"event", "denied"}, {"reminder", "fullAccess"}}));
   w.eventkit()["authorization"]["reminder"] = "writeOnly";
   EXPECT_EQ(ask(w, "access", Json::object()), error("denied"));
@@ -197,7 +197,7 @@ TEST(Reminders, CompletesOnlyUnderThePresentTitle) {
   EXPECT_EQ(after[1], expected);
   EXPECT_EQ(after[0], reminder("r1"));
   EXPECT_EQ(w.recorded("eventkit.saveReminder"),
-            (Json::array({{{"event", "eventkit.saveReminder"}, {"id", "r-cafe"}, {"calendar", "list-inbox"}, {"new", false}, {"completed", true}, {"commit", true}, {"time", 1741608000}}})));
+            (Json::array({{{"event", "eventkit.saveReminder"}, {"id", "r-cafe"}, {"calendar", "list-inbox"}, {"new", false}, {"completed", true}, {"commit", true}, {"time", 1741608000}, {"command", "reminders complete-reminder"}}})));
 
   // Already completed: answered, not saved again.
   EXPECT_EQ(ask(w, "complete-reminder", {{"target", target()}, {"id", "r-done"}, {"title", "Task r-done"}}), ok("r-done"));
@@ -276,7 +276,7 @@ TEST(Reminders, CreatesWithTheDueInstantKept) {
     }
     EXPECT_EQ(got, expected) << k.name;
     EXPECT_EQ(w.recorded("eventkit.saveReminder"),
-              (Json::array({{{"event", "eventkit.saveReminder"}, {"id", "reminder-1"}, {"calendar", "list-inbox"}, {"new", true}, {"completed", false}, {"commit", true}, {"time", 1767225600}}})))
+              (Json::array({{{"event", "eventkit.saveReminder"}, {"id", "reminder-1"}, {"calendar", "list-inbox"}, {"new", true}, {"completed", false}, {"commit", true}, {"time", 1767225600}, {"command", "reminders create-reminder"}}})))
         << k.name;
 
     w.world = w.worldAfter();

@@ -1,5 +1,6 @@
 #include "tests/support/child.h"
 
+#include "platform/sim/world_journal.h"
 #include "tools/sim-world/check.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,8 @@ std::string writeWorld(const TempDir& dir, const Json& world) {
 }
 
 Json readWorld(const std::string& path) {
+  // With its journal, as the simulation reads it: a running or killed helper's actions are there.
+  if (auto world = sim::journal::readWorld(path)) return *world;
   std::ifstream in(path, std::ios::binary);
   std::stringstream buf;
   buf << in.rdbuf();

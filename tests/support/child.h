@@ -45,7 +45,7 @@ class UncheckedWorlds {
   UncheckedWorlds(const UncheckedWorlds&) = delete;
   UncheckedWorlds& operator=(const UncheckedWorlds&) = delete;
 };
-// Reads a world file back (to check kept changes).
+// Reads a world file back with its journal (to check kept changes and the record).
 Json readWorld(const std::string& path);
 
 struct Exit {
