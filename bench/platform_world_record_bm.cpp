@@ -1,7 +1,8 @@
 // What one recorded action costs the simulated Mac (a haptic tap's entry into a world that came
-// from a file), beside its floor: appending one line of the same length to a file, opened and
-// closed each time as the journal is. Goal: within 1.3 times the floor, whatever the world's size
-// (an empty world, 0.5 MB and 2.5 MB).
+// from a file), beside its floor: appending one line of the same length to a file (opened, written,
+// closed). Goal: within 1.3 times the floor, whatever the world's size (an empty world, 0.5 MB and
+// 2.5 MB). The journal is kept open between actions, so an action costs less than the floor; the
+// write alone to an open file is shown beside it.
 #include "platform/sim/world.h"
 #include "platform/sim/world_journal.h"
 
@@ -69,6 +70,20 @@ void AppendOneLineFloor(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(AppendOneLineFloor)->Iterations(20000);
+
+// For reference: the same line written to a file kept open, the write alone.
+void WriteOneLineToAnOpenFile(benchmark::State& state) {
+  const fs::path dir = scratch();
+  const std::string path = (dir / "world.json.journal").string();
+  Json entry = tap;
+  entry["time"] = 1767225600.0;
+  const std::string line = sim::journal::line({}, &entry);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  for (auto _ : state) benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+  ::close(fd);
+  fs::remove_all(dir);
+}
+BENCHMARK(WriteOneLineToAnOpenFile)->Iterations(20000);
 
 }  // namespace
 

@@ -59,6 +59,9 @@ struct State {
   // since), or nothing when there is none that follows the world text.
   std::optional<off_t> journal;
   bool journalEndsLine = true;  // false: its last line was cut short, and the next append ends it
+  // The journal, kept open between appends: an action then costs one write. Closed whenever the
+  // world is read or written anew, so it never outlives the journal it was opened for.
+  int journalFd = -1;
   std::uint64_t generation = 0;
   Json cause;  // what the actions recorded now were done for: {"request": id} or {"command": name}
   std::mutex countsMutex;
@@ -94,9 +97,15 @@ std::optional<std::string> readAll(const std::string& path) {
   return std::move(buf).str();
 }
 
+void closeJournal(State& s) {
+  if (s.journalFd >= 0) ::close(s.journalFd);
+  s.journalFd = -1;
+}
+
 // Reads the world file and then its journal; a file that cannot be read is the empty world, so
 // everything fails closed.
 void readFile(State& s) {
+  closeJournal(s);
   s.world = Json::object();
   ++s.generation;
   s.stamp = stampOf(*s.path);
@@ -118,21 +127,19 @@ void readFile(State& s) {
 // none), in one write, so that a process killed at any moment leaves whole lines before it.
 void append(State& s, const std::string& line) {
   if (!s.path || !s.text) return;
-  const std::string at = journal::pathFor(*s.path);
   std::string bytes;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   if (!s.journal) {
+    // A journal of an earlier world text, if any, is replaced.
+    closeJournal(s);
     bytes = journal::header(s.text->first, s.text->second);
-    flags |= O_TRUNC;
+    s.journalFd = ::open(journal::pathFor(*s.path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   } else {
     if (!s.journalEndsLine) bytes = "\n";
-    flags |= O_APPEND;
+    if (s.journalFd < 0) s.journalFd = ::open(journal::pathFor(*s.path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   }
+  if (s.journalFd < 0) return;
   bytes += line;
-  const int fd = ::open(at.c_str(), flags, 0644);
-  if (fd < 0) return;
-  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-  ::close(fd);
+  const ssize_t written = ::write(s.journalFd, bytes.data(), bytes.size());
   if (written != static_cast<ssize_t>(bytes.size())) {
     // A short write leaves a cut line, passed over by every reader; the next append ends it.
     s.journalEndsLine = false;
@@ -158,6 +165,7 @@ void writeWhole(State& s) {
   s.stamp = stampOf(*s.path);
   s.text = {{text.size(), journal::fingerprint(text)}};
   ::unlink(journal::pathFor(*s.path).c_str());
+  closeJournal(s);
   s.journal.reset();
   s.journalEndsLine = true;
 }
@@ -238,6 +246,7 @@ void reset(Json w, std::optional<std::string> path) {
     s.world = w.is_object() ? std::move(w) : Json::object();
     s.path = std::move(path);
     s.stamp = s.path ? stampOf(*s.path) : std::nullopt;
+    closeJournal(s);
     s.text.reset();
     s.journal.reset();
     s.journalEndsLine = true;
@@ -296,10 +305,9 @@ void record(Json entry, std::initializer_list<std::string_view> kept) {
     entry["time"] = clockNow();
     if (s.cause.is_object()) entry.update(s.cause);
   }
-  r.push_back(entry);
-  if (!s.path) return;
-  if (!s.text) return save();
-  append(s, journal::line(keptValues(kept), &entry));
+  if (s.path && s.text) append(s, journal::line(keptValues(kept), &entry));
+  r.push_back(std::move(entry));
+  if (s.path && !s.text) save();
 }
 
 double seconds(const Json* value, double fallback) {

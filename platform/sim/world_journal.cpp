@@ -41,16 +41,25 @@ std::string header(std::uint64_t size, std::uint64_t print) {
   return Json{{"journal", 1}, {"size", size}, {"fingerprint", std::to_string(print)}}.dump() + "\n";
 }
 
+// Written piece by piece, without copying the values into a line object first: an action's line
+// is the whole of what recording it costs beside the write.
 std::string line(const std::vector<std::pair<std::string, std::optional<Json>>>& kept, const Json* entry) {
-  Json l = Json::object();
+  auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  std::string out = "{";
   if (!kept.empty()) {
-    Json set = Json::array();
-    for (const auto& [pointer, value] : kept)
-      set.push_back(value ? Json::array({pointer, *value}) : Json::array({pointer}));
-    l["set"] = std::move(set);
+    out += "\"set\":[";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (i > 0) out += ',';
+      out += '[';
+      out += dump(Json(kept[i].first));
+      if (kept[i].second) out.append(",").append(dump(*kept[i].second));
+      out += ']';
+    }
+    out += ']';
   }
-  if (entry) l["record"] = *entry;
-  return l.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (entry) out.append(kept.empty() ? "" : ",").append("\"record\":").append(dump(*entry));
+  out += "}\n";
+  return out;
 }
 
 bool apply(Json& world, std::string_view text, std::uint64_t size, std::uint64_t print) {
