@@ -175,18 +175,18 @@ void writeWhole(State& s) {
 // world (the journal then stays, and is read with the world).
 void foldAtExit() {
   State& s = state();
-  std::unique_lock<std::recursive_mutex> guard(s.mutex, std::try_to_lock);
-  if (!guard.owns_lock() || !s.path || !s.journal) return;
+  if (!s.path || !s.journal) return;
   if (stampOf(*s.path) != s.stamp || sizeOf(journal::pathFor(*s.path)) != s.journal) return;
   writeWhole(s);
 }
 
 // Writes what the run asked of the simulated applications where SIM_REPORT names: the call counts,
 // the request trace and where the virtual clock stands, written whole and renamed into place.
-void writeReport() {
+void writeReport(bool withClock) {
   State& s = state();
   if (!s.reportPath) return;
-  Json report = {{"clock", clockNow()}, {"clockStart", clockStart()}};
+  Json report = Json::object();
+  if (withClock) report = {{"clock", clockNow()}, {"clockStart", clockStart()}};
   {
     std::lock_guard<std::mutex> guard(s.countsMutex);
     report["counts"] = Json::object();
@@ -203,9 +203,14 @@ void writeReport() {
   (void)std::rename(tmp.c_str(), s.reportPath->c_str());
 }
 
+// Run as the process ends, from whichever thread ends it. When another thread holds the world
+// (in the middle of an action) nothing waits for it: the journal stays, to be read with the world,
+// and the report goes without the clock.
 void atExit() {
-  foldAtExit();
-  writeReport();
+  State& s = state();
+  std::unique_lock<std::recursive_mutex> guard(s.mutex, std::try_to_lock);
+  if (guard.owns_lock()) foldAtExit();
+  writeReport(guard.owns_lock());
 }
 
 void loadFromEnvironment(State& s) {

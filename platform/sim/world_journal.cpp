@@ -17,6 +17,76 @@ std::optional<std::string> readAll(const std::string& path) {
   return std::move(buf).str();
 }
 
+// The tokens of a JSON pointer ("/a/b~1c" is a, b/c), or nothing when it is not one.
+std::optional<std::vector<std::string>> tokensOf(const std::string& pointer) {
+  if (pointer.empty() || pointer[0] != '/') return std::nullopt;
+  std::vector<std::string> out(1);
+  for (std::size_t i = 1; i < pointer.size(); ++i) {
+    const char c = pointer[i];
+    if (c == '/') {
+      out.emplace_back();
+    } else if (c == '~') {
+      if (i + 1 == pointer.size() || (pointer[i + 1] != '0' && pointer[i + 1] != '1')) return std::nullopt;
+      out.back() += pointer[++i] == '0' ? '~' : '/';
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+// An array index of at most `limit` (the array's size: one past its end appends), else nothing.
+std::optional<std::size_t> indexOf(const std::string& token, std::size_t limit) {
+  if (token.empty() || token.size() > 18 || (token.size() > 1 && token[0] == '0')) return std::nullopt;
+  std::size_t n = 0;
+  for (char c : token) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (n > limit) return std::nullopt;
+  return n;
+}
+
+// Puts `value` at `pointer` (nothing: takes the value there away), making the objects on the way
+// that are missing. Passed over when the way leads through another kind of value or past the end of
+// an array: a journal line never grows an array by more than the one entry it names.
+void change(Json& world, const std::string& pointer, const Json* value) {
+  auto tokens = tokensOf(pointer);
+  if (!tokens) return;
+  Json* at = &world;
+  for (std::size_t i = 0; i < tokens->size(); ++i) {
+    const std::string& t = (*tokens)[i];
+    const bool last = i + 1 == tokens->size();
+    if (at->is_null() && value) *at = Json::object();
+    if (at->is_object()) {
+      if (last) {
+        if (value) (*at)[t] = *value;
+        else at->erase(t);
+        return;
+      }
+      if (!value && !at->contains(t)) return;
+      at = &(*at)[t];
+    } else if (at->is_array()) {
+      auto n = indexOf(t, at->size());
+      if (!n) return;
+      if (last) {
+        if (!value) {
+          if (*n < at->size()) at->erase(*n);
+        } else if (*n == at->size()) {
+          at->push_back(*value);
+        } else {
+          (*at)[*n] = *value;
+        }
+        return;
+      }
+      if (*n == at->size()) return;
+      at = &(*at)[*n];
+    } else {
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 std::string pathFor(const std::string& world) { return world + std::string(suffix); }
@@ -76,20 +146,9 @@ bool apply(Json& world, std::string_view text, std::uint64_t size, std::uint64_t
     auto l = json::parse(text.substr(at, end - at));
     if (!l || !l->is_object()) continue;
     if (const auto set = l->find("set"); set != l->end() && set->is_array()) {
-      for (const Json& change : *set) {
-        if (!change.is_array() || change.empty() || change.size() > 2 || !change[0].is_string() || change[0].empty())
-          continue;
-        try {
-          const Json::json_pointer at(change[0].get<std::string>());
-          if (change.size() == 2) {
-            world[at] = change[1];
-          } else if (world.contains(at)) {
-            Json& parent = world[at.parent_pointer()];
-            if (parent.is_object()) parent.erase(at.back());
-          }
-        } catch (const Json::exception&) {
-          // A pointer this world cannot hold (its parent changed kind): the change is passed over.
-        }
+      for (const Json& c : *set) {
+        if (!c.is_array() || c.empty() || c.size() > 2 || !c[0].is_string()) continue;
+        change(world, c[0].get_ref<const std::string&>(), c.size() == 2 ? &c[1] : nullptr);
       }
     }
     if (const auto entry = l->find("record"); entry != l->end()) {

@@ -13,7 +13,7 @@ namespace {
 e2e::Run checkFile(const std::string& path) { return e2e::run(SIM_WORLD_TOOL, {"check", path}, {}, ""); }
 
 // Every world of demo/ and every world the documentation shows (its JSON blocks that are not
-// record entries): a test writer copies them. The worlds the other tests write are checked as they
+// record entries or reports): a test writer copies them. The worlds the other tests write are checked as they
 // are written (tests/support/child.cpp).
 TEST(SimWorldCheck, TheDemoAndDocumentedWorldsAreSound) {
   std::vector<std::string> worlds;
@@ -34,7 +34,8 @@ TEST(SimWorldCheck, TheDemoAndDocumentedWorldsAreSound) {
       const auto end = page.find("```", at);
       if (end == std::string::npos) break;
       const Json block = Json::parse(page.substr(at, end - at), nullptr, false);
-      if (block.is_object() && !block.contains("event"))
+      // Record entries and run reports are shown in JSON blocks too.
+      if (block.is_object() && !block.contains("event") && !block.contains("counts"))
         worlds.push_back(dir.write(f.path().stem().string() + "-" + std::to_string(++n) + ".json", block.dump()));
     }
   }
