@@ -294,7 +294,7 @@ TEST_F(LinuxDesktop, FillWritesOnlyAnEmptyFieldInAWindowWithoutAPasswordEntry) {
   const Rect note{shown["note"][0], shown["note"][1], shown["note"][2], shown["note"][3]};
   // The covering window must be what the user sees at the field before it can be filled.
   until(helper, {{"op", "hit"}, {"x", note.midX()}, {"y", note.midY()}},
-        [](const Json& r) { return r["window"].value("title", "") == "Cover Window"; });
+        [](const Json& r) { return r.value("window", Json::object()).value("title", "") == "Cover Window"; });
   const Json fill = {{"op", "fill"},
                      {"pid", app->pid()},
                      {"window", shown["coverXid"]},
