@@ -1,5 +1,6 @@
 // `sim-world check`, run as a test writer runs it: over the demo world and over worlds with one
 // mistake each, through the real executable.
+#include "platform/sim/world_journal.h"
 #include "tests/support/child.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,22 @@ TEST(SimWorldCheck, LikelyMistakesAreWarnedAboutWithoutFailing) {
       {"AXRole": "AXWindow", "AXSubrole": "AXStandardWindow", "AXTitle": "t", "AXCustomThing": 1}]}]})"));
   EXPECT_EQ(run.exit.status, 0);
   EXPECT_EQ(run.out, "");
+}
+
+// `sim-world show` writes the world as the simulation reads it: the file with its journal.
+TEST(SimWorldShow, WritesTheWorldWithWhatItsJournalHolds) {
+  e2e::TempDir dir;
+  const std::string path = e2e::writeWorld(dir, {{"frontmost", 1}});
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const Json tap = {{"event", "haptic"}, {"time", 1767225600}};
+  dir.write("world.json.journal", sim::journal::header(text.str().size(), sim::journal::fingerprint(text.str())) +
+                                      sim::journal::line({{"/frontmost", Json(412)}}, &tap));
+  auto run = e2e::run(SIM_WORLD_TOOL, {"show", path}, {}, "");
+  EXPECT_EQ(run.exit.status, 0);
+  EXPECT_EQ(Json::parse(run.out), (Json{{"frontmost", 412}, {"record", Json::array({tap})}}));
+  EXPECT_EQ(e2e::run(SIM_WORLD_TOOL, {"show", dir.path() + "/none.json"}, {}, "").exit.status, 2);
 }
 
 TEST(SimWorldCheck, AFileThatCannotBeReadIsAnUsageError) {
