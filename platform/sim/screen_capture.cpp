@@ -2,6 +2,7 @@
 // each step, and per stream a timeline of samples, world changes and the stop, on the virtual clock.
 #include "platform/screen_capture.h"
 
+#include "platform/io.h"
 #include "platform/sim/pictures.h"
 #include "platform/sim/world.h"
 
@@ -160,6 +161,13 @@ void deliver(const Stream& held, const Json& sample) {
   });
 }
 
+// A stream's counts are saved once, as the process ends, instead of rewriting the world file for
+// every sample. The world is saved as the timeline left it.
+void recordCountsAtExit() {
+  auto guard = sim::lock();
+  sim::record({{"event", "capture.counts"}, {"counts", sim::countsObject()}});
+}
+
 }  // namespace
 
 bool preflightScreenCaptureAccess() {
@@ -222,6 +230,7 @@ std::optional<Error> startCapture(const Stream& stream) {
                {"minimumFrameInterval", {c.minimumFrameInterval.value, c.minimumFrameInterval.timescale}},
                {"queueDepth", c.queueDepth},
                {"queue", s.queue->label()}});
+  io::setBeforeExit(&recordCountsAtExit);
   const double start = sim::clockNow();
   const double interval = c.minimumFrameInterval.timescale > 0
                               ? static_cast<double>(c.minimumFrameInterval.value) / c.minimumFrameInterval.timescale

@@ -343,6 +343,14 @@ std::uint64_t counted(std::string_view key) {
   return it == s.counts.end() ? 0 : it->second;
 }
 
+Json countsObject() {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.countsMutex);
+  Json out = Json::object();
+  for (const auto& [key, n] : s.counts) out[key] = n;
+  return out;
+}
+
 void resetCounts() {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.countsMutex);

@@ -78,6 +78,8 @@ void count(std::string_view key, std::uint64_t times = 1);
 std::uint64_t counted(std::string_view key);
 // Forgets the counts and the trace.
 void resetCounts();
+// Every count so far, as an object from key to number.
+Json countsObject();
 
 // Appends a request to the run's trace, in the order requests reach other applications
 // ("<pid>:<element>:<attribute>"); kept only when SIM_REPORT asks for a report.

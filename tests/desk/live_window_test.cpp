@@ -4,6 +4,7 @@
 #include "desk/live_window.h"
 
 #include "desk/state.h"
+#include "desk/window_text.h"
 #include "platform/dispatch.h"
 #include "platform/sim/world.h"
 #include "tests/support/world_fixture.h"
@@ -56,10 +57,12 @@ TEST_F(LiveWindowCosts, AnUnchangedFrameCostsOneRenderingAndNoRequest) {
   EXPECT_EQ(sim::counted("capture.sample"), 10u);
   EXPECT_EQ(sim::counted("image.jpeg"), 10u);
   EXPECT_EQ(sim::counted("vision.perform"), 1u);
-  const auto oneWalk = sim::counted("ax.request:412");
-  EXPECT_GT(oneWalk, 0u);
-  // The walk of the one frame sent, and nothing for the nine unchanged ones.
-  EXPECT_EQ(oneWalk, sim::counted("ax.request:412"));
+  const auto requests = sim::counted("ax.request:412");
+  // The walk of the one frame sent, and not one request for the nine unchanged ones.
+  sim::resetCounts();
+  ASSERT_TRUE(desk::liveText(412, 304));
+  EXPECT_GT(sim::counted("ax.request:412"), 0u);
+  EXPECT_EQ(requests, sim::counted("ax.request:412"));
   EXPECT_EQ(sim::counted("capture.dropped"), 0u);
 }
 

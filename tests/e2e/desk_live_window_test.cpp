@@ -82,7 +82,8 @@ TEST(DeskLiveWindow, StreamsEachChangedFrameWithBothTexts) {
   }
   EXPECT_EQ(s.frames[0].at("jpeg"), s.frames[2].at("jpeg"));
   const Json& record = s.world.at("record");
-  ASSERT_EQ(record.size(), 1u);
+  ASSERT_EQ(record.size(), 2u);
+  EXPECT_EQ(record[1]["event"], "capture.counts");
   EXPECT_EQ(record[0], (Json{{"event", "capture.start"},
                              {"windowID", 304},
                              {"width", 800},
@@ -106,7 +107,7 @@ TEST(DeskLiveWindow, CapturesAtMostTheLongerSideOf1024Pixels) {
     Json w = baseWorld();
     w["windowList"][0] = entry(app, 304, c.bounds);
     auto s = stream(w);
-    ASSERT_EQ(s.world.at("record").size(), 1u);
+    ASSERT_EQ(s.world.at("record").size(), 2u);
     EXPECT_EQ(s.world["record"][0]["width"], c.width) << c.bounds[2];
     EXPECT_EQ(s.world["record"][0]["height"], c.height) << c.bounds[3];
   }
@@ -210,6 +211,34 @@ TEST(DeskLiveWindow, SamplesComeAtMostEveryHalfSecondAndAtMostThreeWait) {
   auto s = stream(w);
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(recognized(s), (std::vector<std::string>{"Doc\nD0c\nSave", ""}));
+}
+
+// The counts the stream saved as it ended.
+Json counts(const Streamed& s) {
+  for (const Json& r : s.world.at("record"))
+    if (r.at("event") == "capture.counts") return r.at("counts");
+  return nullptr;
+}
+
+TEST(DeskLiveWindow, AnUnchangedFrameIsRenderedAndComparedAndAsksNothingElse) {
+  auto run = [](int repeat) {
+    Json w = baseWorld();
+    w["capture"]["samples"] = {{{"at", 0}, {"image", "a"}, {"repeat", repeat}, {"every", 0.5}}};
+    return stream(w);
+  };
+  const Streamed once = run(1);
+  const Streamed tenTimes = run(10);
+  EXPECT_EQ(recognized(tenTimes), std::vector<std::string>{"Doc\nD0c\nSave"});
+  const Json one = counts(once), ten = counts(tenTimes);
+  ASSERT_TRUE(one.is_object());
+  ASSERT_TRUE(ten.is_object());
+  EXPECT_EQ(ten["capture.sample"], 10);
+  EXPECT_EQ(ten["image.jpeg"], 10);
+  EXPECT_EQ(ten["vision.perform"], 1);
+  EXPECT_GT(one["ax.request:412"].get<int>(), 0);
+  // The walk of the one frame sent, and not one request for the nine unchanged ones.
+  EXPECT_EQ(ten["ax.request:412"], one["ax.request:412"]);
+  EXPECT_FALSE(ten.contains("capture.dropped"));
 }
 
 TEST(DeskLiveWindow, ClosingInputEndsTheStreamWithStatusZero) {
