@@ -12,6 +12,8 @@ packages=(
   libicu-dev                         # Unicode text rules, time zones, calendars
   libsqlite3-dev                     # the Messages store
   libjpeg62-turbo-dev                # JPEG encoding of captured frames (libjpeg-turbo)
+  libtesseract-dev tesseract-ocr-eng # text recognition in frames (Tesseract, English data)
+  libfreetype-dev                    # printed text in the simulated frames (with fonts-dejavu-core)
   jq                                 # the demo prints what the helpers recorded in the world
   clang-format clang-tidy            # the format and lint checks (scripts/format.sh, scripts/tidy.sh)
   # desk-helper on a Linux desktop, and its headless desktop suite

@@ -1,5 +1,6 @@
 #include "platform/sim/pictures.h"
 
+#include "platform/sim/image_text.h"
 #include "platform/sim/world.h"
 
 #include <deque>
@@ -14,6 +15,9 @@ namespace {
 // Enough for the frames in flight and the last one sent; older renderings are forgotten, so a
 // long stream holds a bounded table.
 constexpr std::size_t rememberedRenderings = 16;
+// Printed text, pixels per em: by default a size a window's body text has on screen.
+constexpr int defaultTextSize = 20;
+constexpr std::int64_t largestTextSize = 512;
 
 std::uint8_t channel(const Json& fill, std::size_t i, std::uint8_t fallback) {
   if (!fill.is_array() || fill.size() <= i || !fill[i].is_number_integer()) return fallback;
@@ -45,6 +49,9 @@ image::PixelBuffer pixelBuffer(std::string_view name, int width, int height) {
   ref->picture = std::string(name);
   Json fill = Json::array({255, 255, 255});
   std::optional<std::uint64_t> noise;
+  std::vector<std::string> lines;
+  int textSize = defaultTextSize;
+  Json ink = Json::array({0, 0, 0});
   {
     auto guard = lock();
     if (const Json* e = entry(name)) {
@@ -53,6 +60,14 @@ image::PixelBuffer pixelBuffer(std::string_view name, int width, int height) {
         // Parsed worlds hold integers signed, literals in tests either way.
         if (auto v = json::integral(*n); v && *v >= 0) noise = static_cast<std::uint64_t>(*v);
       }
+      if (const Json* t = member(*e, "text"); t && t->is_array()) {
+        for (const Json& line : *t)
+          if (line.is_string()) lines.push_back(line.get<std::string>());
+      }
+      if (const Json* size = member(*e, "textSize")) {
+        if (auto v = json::integral(*size); v && *v >= 1 && *v <= largestTextSize) textSize = static_cast<int>(*v);
+      }
+      if (const Json* i = member(*e, "ink")) ink = *i;
     }
   }
   const std::uint8_t r = channel(fill, 0, 255), g = channel(fill, 1, 255), b = channel(fill, 2, 255);
@@ -70,6 +85,9 @@ image::PixelBuffer pixelBuffer(std::string_view name, int width, int height) {
     ref->bgra[i + 2] = static_cast<std::uint8_t>(r ^ jitter);
     ref->bgra[i + 3] = 255;
   }
+  if (!lines.empty() &&
+      !paintText(ref->bgra, width, height, lines, textSize, {channel(ink, 0, 0), channel(ink, 1, 0), channel(ink, 2, 0)}))
+    count("image.fontMissing");
   return image::PixelBuffer(std::move(ref));
 }
 

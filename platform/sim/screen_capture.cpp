@@ -254,6 +254,7 @@ std::optional<Error> startCapture(const Stream& stream) {
           return;
         }
         sim::changed();
+        sim::count("capture.patched");
       });
     }
   }

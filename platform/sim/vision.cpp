@@ -3,6 +3,7 @@
 #include "platform/vision.h"
 
 #include "platform/sim/pictures.h"
+#include "platform/sim/vision_tesseract.h"
 #include "platform/sim/world.h"
 
 namespace vision {
@@ -20,6 +21,17 @@ std::optional<Error> perform(std::string_view imageData, RecognizeTextRequest& r
     if (const Json* d = sim::member(*fails, "domain"); d && d->is_string()) error.domain = d->get<std::string>();
     if (const Json* c = sim::member(*fails, "code"); c && c->is_number_integer()) error.code = c->get<std::int64_t>();
     return error;
+  }
+  if (const Json* engine = sim::member(sim::world(), "recognizer"); engine && *engine == "tesseract") {
+    // The real engine reads the bytes; it may take its time, so the world is not held meanwhile.
+    guard.unlock();
+    sim::count("vision.tesseract");
+    std::vector<TextObservation> observations;
+    if (auto error = sim::tesseract::recognize(imageData, request.recognitionLevel, request.usesLanguageCorrection,
+                                               observations))
+      return error;
+    request.results = std::move(observations);
+    return std::nullopt;
   }
   const Json* recognized = e ? sim::member(*e, "recognized") : nullptr;
   if (recognized && recognized->is_null()) return std::nullopt;

@@ -241,6 +241,20 @@ TEST(DeskLiveWindow, AnUnchangedFrameIsRenderedAndComparedAndAsksNothingElse) {
   EXPECT_FALSE(ten.contains("capture.dropped"));
 }
 
+TEST(DeskLiveWindow, TheRealEngineReadsThePrintedTextInTheFrameSent) {
+  Json w = baseWorld();
+  w["recognizer"] = "tesseract";
+  w["images"]["printed"] = {{"text", {"Invoice 2041", "Total 318.40 EUR"}}, {"textSize", 28}};
+  w["images"]["blank"] = Json::object();
+  w["capture"]["samples"] = {sample(0, "printed"), sample(0.5, "printed"), sample(1, "blank")};
+  w["capture"]["stop"] = {{"at", 2}};
+  auto s = stream(w);
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.err, "");
+  EXPECT_EQ(recognized(s), (std::vector<std::string>{"Invoice 2041\nTotal 318.40 EUR", ""}));
+  EXPECT_EQ(counts(s)["vision.tesseract"], 2);
+}
+
 TEST(DeskLiveWindow, ClosingInputEndsTheStreamWithStatusZero) {
   Json w = baseWorld();
   w["capture"]["samples"] = {sample(0, "a")};
