@@ -1,5 +1,7 @@
 #include "desk/live_frame.h"
 
+#include "desk/screen_lock.h"
+#include "desk/window_text.h"
 #include "platform/base64.h"
 #include "platform/io.h"
 #include "platform/json.h"
@@ -42,6 +44,22 @@ bool emitFrame(std::string_view jpeg, std::string_view text, std::string_view re
   io::writeLine(line);
   io::flush();
   return true;
+}
+
+FrameOutcome handleFrame(FrameState& state, const image::PixelBuffer& pixels) {
+  auto jpeg = image::jpegRepresentation(state.context, pixels, image::ColorSpace::deviceRgb, frameJpegQuality);
+  if (!jpeg || jpeg->size() > largestFrameJpeg) return FrameOutcome::ignored;
+  if (state.previous && *state.previous == *jpeg) return FrameOutcome::ignored;
+  if (!state.target) return FrameOutcome::end;
+  auto text = liveText(state.target->pid, state.target->window);
+  if (!text) return FrameOutcome::end;
+  FrameText recognized = frameText(*jpeg);
+  if (recognized.error || !recognized.text) return FrameOutcome::end;
+  if (screenLocked()) return FrameOutcome::end;
+  // Kept only once the line is out: a frame that could not be written is tried again when the
+  // same picture comes next, instead of silencing every identical frame after it.
+  if (emitFrame(*jpeg, *text, *recognized.text)) state.previous = std::move(*jpeg);
+  return FrameOutcome::sent;
 }
 
 }  // namespace desk

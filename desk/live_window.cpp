@@ -5,8 +5,6 @@
 #include "desk/live_frame.h"
 #include "desk/screen_lock.h"
 #include "desk/state.h"
-#include "desk/window_text.h"
-#include "platform/image.h"
 #include "platform/process.h"
 #include "platform/screen_capture.h"
 #include "platform/serial_queue.h"
@@ -24,16 +22,9 @@ constexpr capture::Time minimumFrameInterval{1, 2};
 constexpr int captureQueueDepth = 3;
 constexpr const char* framesQueueLabel = "frames";
 
-struct Target {
-  std::int32_t pid;
-  std::uint32_t window;
-};
-
 // One per process, alive until it exits: samples may arrive on the queue while it ends.
 struct LiveWindow {
-  image::Context context;
-  std::optional<std::string> previous;  // the JPEG of the last frame line written
-  std::optional<Target> target;
+  FrameState frame;
   std::optional<capture::Stream> stream;
   std::optional<dispatch::SerialQueue> queue;
 };
@@ -55,26 +46,12 @@ bool complete(const capture::Sample& sample) {
   return status->get<std::int64_t>() == capture::frameStatusComplete;
 }
 
-enum class Outcome { ignored, written, end };
-
-Outcome handle(LiveWindow& l, const capture::Sample& sample) {
-  if (screenLocked()) return Outcome::end;
-  if (!complete(sample)) return Outcome::ignored;
+FrameOutcome handle(LiveWindow& l, const capture::Sample& sample) {
+  if (screenLocked()) return FrameOutcome::end;
+  if (!complete(sample)) return FrameOutcome::ignored;
   auto pixels = capture::imageBuffer(sample);
-  if (!pixels) return Outcome::ignored;
-  auto jpeg = image::jpegRepresentation(l.context, *pixels, image::ColorSpace::deviceRgb, frameJpegQuality);
-  if (!jpeg || jpeg->size() > largestFrameJpeg) return Outcome::ignored;
-  if (l.previous && *l.previous == *jpeg) return Outcome::ignored;
-  if (!l.target) return Outcome::end;
-  auto text = liveText(l.target->pid, l.target->window);
-  if (!text) return Outcome::end;
-  FrameText recognized = frameText(*jpeg);
-  if (recognized.error || !recognized.text) return Outcome::end;
-  if (screenLocked()) return Outcome::end;
-  // Kept only once the line is out: a frame that could not be written is tried again when the
-  // same picture comes next, instead of silencing every identical frame after it.
-  if (emitFrame(*jpeg, *text, *recognized.text)) l.previous = std::move(*jpeg);
-  return Outcome::written;
+  if (!pixels) return FrameOutcome::ignored;
+  return handleFrame(l.frame, *pixels);
 }
 
 }  // namespace
@@ -93,7 +70,7 @@ bool startLiveWindow(std::int32_t pid, std::uint32_t windowId) {
     }
   }
   if (!window) return false;
-  l.target = Target{pid, windowId};
+  l.frame.target = Target{pid, windowId};
 
   const CaptureSize size = captureSize(geometry::width(window->frame), geometry::height(window->frame));
   capture::Configuration configuration;
@@ -105,7 +82,7 @@ bool startLiveWindow(std::int32_t pid, std::uint32_t windowId) {
   l.stream = capture::makeStream(*window, configuration, [](const capture::Error&) { process::exitProcess(0); });
   l.queue.emplace(framesQueueLabel);
   if (capture::addScreenOutput(*l.stream, *l.queue, [&l](const capture::Sample& sample) {
-        if (handle(l, sample) == Outcome::end) process::exitProcess(0);
+        if (handle(l, sample) == FrameOutcome::end) process::exitProcess(0);
       }))
     return false;
   return !capture::startCapture(*l.stream);
