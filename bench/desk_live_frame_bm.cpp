@@ -126,11 +126,13 @@ void UnchangedFrame(benchmark::State& state) {
 
 void UnchangedFrameFloor(benchmark::State& state) {
   useWorld();
-  const auto& bgra = sim::pictures::pixelBuffer("page", width, height).ref().bgra;
+  const auto pixels = sim::pictures::pixelBuffer("page", width, height);
+  const auto& bgra = pixels.ref().bgra;
   const std::string previous = encodeFloor(bgra);
   for (auto _ : state) {
     const std::string jpeg = encodeFloor(bgra);
-    benchmark::DoNotOptimize(jpeg.size() == previous.size() && std::memcmp(jpeg.data(), previous.data(), jpeg.size()) == 0);
+    benchmark::DoNotOptimize(jpeg.size() == previous.size() &&
+                             std::memcmp(jpeg.data(), previous.data(), jpeg.size()) == 0);
   }
 }
 
@@ -150,11 +152,13 @@ void ChangedFrameWithoutTexts(benchmark::State& state) {
 
 void ChangedFrameFloor(benchmark::State& state) {
   useWorld();
-  const auto& bgra = sim::pictures::pixelBuffer("page", width, height).ref().bgra;
+  const auto pixels = sim::pictures::pixelBuffer("page", width, height);
+  const auto& bgra = pixels.ref().bgra;
   Silenced silenced;
   for (auto _ : state) {
     const std::string jpeg = encodeFloor(bgra);
-    std::string line = "{\"jpeg\":\"" + base64Floor(jpeg) + "\",\"text\":\"Report\\nLine 1\\nLine 2\\n\",\"recognized\":"
+    std::string line = "{\"jpeg\":\"" + base64Floor(jpeg) +
+                       "\",\"text\":\"Report\\nLine 1\\nLine 2\\n\",\"recognized\":"
                        "\"Line 1: the quarterly figures\\nLine 2: were sent\"}\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
@@ -182,7 +186,8 @@ void RecognitionFloor(benchmark::State& state) {
   const auto jpeg = *image::jpegRepresentation(context, sim::pictures::pixelBuffer("page", width, height),
                                                image::ColorSpace::deviceRgb, 0.65);
   tesseract::TessBaseAPI api;
-  std::vector<std::string> names = {"debug_file", "load_system_dawg", "load_freq_dawg"}, values = {"/dev/null", "0", "0"};
+  std::vector<std::string> names = {"debug_file", "load_system_dawg", "load_freq_dawg"},
+                           values = {"/dev/null", "0", "0"};
   if (api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
     state.SkipWithError("no engine");
     return;

@@ -61,6 +61,21 @@ converse "$bin/desk/desk-helper" \
   '{"id":24,"op":"openMaps","route":{"origin":"Rue A+B, Paris","destination":"Gare du Nord"}}' \
   '{"id":25,"op":"openMaps","route":{"origin":"Home","destination":42}}'
 
+# desk-helper --live-window: TextEdit's window 305 streamed from demo/live-window.json, whose frames
+# show printed text that Tesseract reads back from each JPEG the helper encoded. The host keeps
+# standard input open; the stream ends by itself when the world locks the screen at 4 s.
+echo
+echo "== desk-helper --live-window 533 305 against demo/live-window.json (each frame line, its JPEG cut short)"
+cp demo/live-window.json "$work/live-window.json"
+set +e
+SIM_WORLD="$work/live-window.json" "$bin/desk/desk-helper" --live-window 533 305 < <(sleep 60) |
+  jq -c '.jpeg |= (.[0:16] + "...(" + (length | tostring) + " Base64 characters)")'
+live_status=${PIPESTATUS[0]}
+set -e
+echo "(exit status $live_status)"
+jq -c '.record[] | if .event == "capture.counts" then {event, counts: (.counts | with_entries(select(.key | test("^(capture|image|vision)\\."))))} else . end' \
+  "$work/live-window.json"
+
 # pim-helper: one command per process, its arguments as one JSON object on standard input.
 "$bin/tools/pim-demo-store" "$work/world.json"
 pim() {

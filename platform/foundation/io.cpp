@@ -1,12 +1,12 @@
 #include "platform/io.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unistd.h>
 
 namespace io {
 namespace {

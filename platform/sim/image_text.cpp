@@ -73,8 +73,9 @@ bool paintText(std::vector<std::uint8_t>& bgra, int width, int height, const std
           if (x < 0 || x >= width) continue;
           const unsigned coverage = bm.buffer[static_cast<long>(row) * bm.pitch + col];
           if (coverage == 0) continue;
-          std::uint8_t* p = bgra.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                           static_cast<std::size_t>(x)) * 4;
+          std::uint8_t* p =
+              bgra.data() +
+              (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
           auto mix = [coverage](std::uint8_t under, std::uint8_t over) {
             return static_cast<std::uint8_t>((under * (255 - coverage) + over * coverage) / 255);
           };

@@ -85,8 +85,8 @@ image::PixelBuffer pixelBuffer(std::string_view name, int width, int height) {
     ref->bgra[i + 2] = static_cast<std::uint8_t>(r ^ jitter);
     ref->bgra[i + 3] = 255;
   }
-  if (!lines.empty() &&
-      !paintText(ref->bgra, width, height, lines, textSize, {channel(ink, 0, 0), channel(ink, 1, 0), channel(ink, 2, 0)}))
+  if (!lines.empty() && !paintText(ref->bgra, width, height, lines, textSize,
+                                   {channel(ink, 0, 0), channel(ink, 1, 0), channel(ink, 2, 0)}))
     count("image.fontMissing");
   return image::PixelBuffer(std::move(ref));
 }

@@ -2,6 +2,7 @@
 // each step, and per stream a timeline of samples, world changes and the stop, on the virtual clock.
 #include "platform/screen_capture.h"
 
+#include "platform/dispatch.h"
 #include "platform/io.h"
 #include "platform/sim/pictures.h"
 #include "platform/sim/world.h"
@@ -180,6 +181,12 @@ bool preflightScreenCaptureAccess() {
 ShareableContent shareableContent(bool, bool onScreenWindowsOnly) {
   auto guard = sim::lock();
   sim::count("capture.content");
+  if (const Json* hangs = key("contentHangs"); hangs && hangs->is_boolean() && hangs->get<bool>()) {
+    // The completion never comes: the start waits for good, as when the system never answers.
+    guard.unlock();
+    dispatch::Semaphore never;
+    (void)never.wait(-1);
+  }
   if (auto e = failure("contentFails")) return {std::move(e), {}};
   ShareableContent content;
   if (const Json* o = key("windows"); o && o->is_array()) {

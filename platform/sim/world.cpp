@@ -4,6 +4,8 @@
 #include "platform/process.h"
 #include "platform/sim/world_journal.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,6 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sim {
 namespace detail {

@@ -1,7 +1,7 @@
 // What each sample costs: an unchanged frame is rendered and compared, and asks nothing of the
 // window and nothing of the recognition. The stream runs in this process on the virtual clock.
-#include "desk/live_frame.h"
 #include "desk/live_window.h"
+#include "desk/live_frame.h"
 
 #include "desk/state.h"
 #include "desk/window_text.h"
@@ -16,8 +16,8 @@ TEST(CaptureSize, ScalesTheLongerSideTo1024PixelsInDoubles) {
     double width, height;
     int outWidth, outHeight;
   } cases[] = {
-      {2048, 1024, 1024, 512}, {800, 600, 800, 600},     {0.5, 0.5, 1, 1},         {1025, 1025, 1024, 1024},
-      {1024.4, 10, 1024, 9},   {1029.8, 10, 1023, 9},    {0, 0, 1, 1},             {-5, 300, 1, 300},
+      {2048, 1024, 1024, 512}, {800, 600, 800, 600},    {0.5, 0.5, 1, 1}, {1025, 1025, 1024, 1024},
+      {1024.4, 10, 1024, 9},   {1029.8, 10, 1023, 9},   {0, 0, 1, 1},     {-5, 300, 1, 300},
       {1e300, 1, 1024, 1},     {1024, 4096, 256, 1024},
   };
   for (const auto& c : cases) {
@@ -31,24 +31,24 @@ using LiveWindowCosts = WorldTest;
 
 TEST_F(LiveWindowCosts, AnUnchangedFrameCostsOneRenderingAndNoRequest) {
   Json samples = Json::array();
-  useWorld({{"session", {{"CGSSessionScreenIsLocked", false}}},
-            {"parentPid", 100},
-            {"trusted", true},
-            {"windowList",
-             {{{"kCGWindowOwnerPID", 412},
-               {"kCGWindowNumber", 304},
-               {"kCGWindowBounds", {{"X", 0}, {"Y", 0}, {"Width", 64}, {"Height", 48}}}}}},
-            {"accessibility",
-             {{{"pid", 412},
-               {"windows",
-                {{{"id", "win"},
-                  {"AXRole", "AXWindow"},
-                  {"AXTitle", "Doc"},
-                  {"frame", {0, 0, 64, 48}},
-                  {"children", {{{"AXRole", "AXButton"}, {"AXTitle", "Save"}}}}}}}}}},
-            {"images", {{"a", {{"recognized", {"Doc"}}}}}},
-            {"capture",
-             {{"permitted", true}, {"samples", {{{"at", 0}, {"image", "a"}, {"repeat", 10}, {"every", 0.5}}}}}}});
+  useWorld(
+      {{"session", {{"CGSSessionScreenIsLocked", false}}},
+       {"parentPid", 100},
+       {"trusted", true},
+       {"windowList",
+        {{{"kCGWindowOwnerPID", 412},
+          {"kCGWindowNumber", 304},
+          {"kCGWindowBounds", {{"X", 0}, {"Y", 0}, {"Width", 64}, {"Height", 48}}}}}},
+       {"accessibility",
+        {{{"pid", 412},
+          {"windows",
+           {{{"id", "win"},
+             {"AXRole", "AXWindow"},
+             {"AXTitle", "Doc"},
+             {"frame", {0, 0, 64, 48}},
+             {"children", {{{"AXRole", "AXButton"}, {"AXTitle", "Save"}}}}}}}}}},
+       {"images", {{"a", {{"recognized", {"Doc"}}}}}},
+       {"capture", {{"permitted", true}, {"samples", {{{"at", 0}, {"image", "a"}, {"repeat", 10}, {"every", 0.5}}}}}}});
   desk::initialize();
   ASSERT_TRUE(desk::startLiveWindow(412, 304));
   const auto requestsBefore = sim::counted("ax.request:412");

@@ -100,7 +100,7 @@ TEST(DeskLiveWindow, CapturesAtMostTheLongerSideOf1024Pixels) {
     std::vector<double> bounds;
     int width, height;
   } cases[] = {
-      {{0, 0, 2048, 1024}, 1024, 512}, {{0, 0, 800, 600}, 800, 600}, {{0, 0, 0.5, 0.5}, 1, 1},
+      {{0, 0, 2048, 1024}, 1024, 512},  {{0, 0, 800, 600}, 800, 600},  {{0, 0, 0.5, 0.5}, 1, 1},
       {{0, 0, 1025, 1025}, 1024, 1024}, {{0, 0, 1024.4, 10}, 1024, 9}, {{0, 0, 1029.8, 10}, 1023, 9},
   };
   for (const auto& c : cases) {
@@ -126,7 +126,11 @@ TEST(DeskLiveWindow, RefusalsAndFailuresOfTheStartExitOne) {
       {"no window at all", [](Json& w) { w["windowList"] = Json::array(); }, {}},
       {"another owner", nullptr, {"--live-window", "412", "305"}},
       {"no owner", [](Json& w) { w["windowList"][0].erase("kCGWindowOwnerPID"); }, {}},
-      {"output cannot be added", [](Json& w) { w["capture"]["addOutputFails"] = {{"domain", "d"}, {"code", 2}}; }, {}},
+      {"output cannot be added",
+       [](Json& w) {
+         w["capture"]["addOutputFails"] = {{"domain", "d"}, {"code", 2}};
+       },
+       {}},
       {"capture cannot start", [](Json& w) { w["capture"]["startFails"] = true; }, {}},
   };
   for (const auto& c : cases) {
@@ -256,9 +260,6 @@ TEST(DeskLiveWindow, TheRealEngineReadsThePrintedTextInTheFrameSent) {
 }
 
 TEST(DeskLiveWindow, ClosingInputEndsTheStreamWithStatusZero) {
-  Json w = baseWorld();
-  w["capture"]["samples"] = {sample(0, "a")};
-  w.erase("capture");  // before the stream could start too: no permission, yet input closes first or not
   e2e::TempDir dir;
   Json live = baseWorld();
   live["capture"]["samples"] = {sample(0, "a")};
@@ -270,6 +271,19 @@ TEST(DeskLiveWindow, ClosingInputEndsTheStreamWithStatusZero) {
   auto exit = child.finish();
   EXPECT_EQ(exit.status, 0);
   EXPECT_EQ(child.rest(), "");
+}
+
+TEST(DeskLiveWindow, ClosingInputWhileTheStreamStartsEndsWithStatusZero) {
+  Json w = baseWorld();
+  w["capture"]["samples"] = {sample(0, "a")};
+  w["capture"]["contentHangs"] = true;
+  w["capture"].erase("stop");
+  e2e::TempDir dir;
+  e2e::Child child(DESK_HELPER, {"--live-window", "412", "304"}, {{"SIM_WORLD", e2e::writeWorld(dir, w)}});
+  auto exit = child.finish();
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_EQ(child.rest(), "");
+  EXPECT_EQ(child.errors(), "");
 }
 
 }  // namespace
