@@ -2,6 +2,7 @@
 // text in the result and walking the windows' accessible text must never crash or hang.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Json& e : *list) {
       const Json* pid = sim::member(e, "kCGWindowOwnerPID");
       const Json* number = sim::member(e, "kCGWindowNumber");
-      if (pid && number && pid->is_number_integer() && number->is_number_unsigned())
-        (void)desk::liveText(pid->get<std::int32_t>(), number->get<std::uint32_t>());
+      // Parsed worlds hold integers signed.
+      auto p = pid ? json::integral(*pid) : std::nullopt;
+      auto n = number ? json::integral(*number) : std::nullopt;
+      if (p && n && *p >= INT32_MIN && *p <= INT32_MAX && *n >= 0 && *n <= UINT32_MAX)
+        (void)desk::liveText(static_cast<std::int32_t>(*p), static_cast<std::uint32_t>(*n));
     }
   }
   return 0;

@@ -3,10 +3,46 @@
 #include "platform/vision.h"
 
 #include "platform/sim/pictures.h"
-#include "platform/sim/vision_tesseract.h"
+#include "platform/sim/tesseract/engine.h"
 #include "platform/sim/world.h"
 
+#include <dlfcn.h>
+
+#include <mutex>
+
 namespace vision {
+
+namespace {
+
+constexpr const char* tesseractDomain = "sim.vision.tesseract";
+constexpr std::int64_t engineUnavailable = 1;
+
+// The engine's module, loaded once; nothing when it cannot be.
+decltype(&simTesseractRecognize) tesseractEntry() {
+  static std::once_flag once;
+  static decltype(&simTesseractRecognize) entry = nullptr;
+  std::call_once(once, [] {
+    if (void* module = ::dlopen(SIM_TESSERACT_MODULE, RTLD_NOW | RTLD_LOCAL))
+      entry = reinterpret_cast<decltype(&simTesseractRecognize)>(::dlsym(module, simTesseractEntry));
+  });
+  return entry;
+}
+
+std::optional<Error> recognizeWithTesseract(std::string_view jpeg, const RecognizeTextRequest& request,
+                                            std::vector<TextObservation>& observations) {
+  auto entry = tesseractEntry();
+  if (!entry) return Error{tesseractDomain, engineUnavailable};
+  const int code = entry(
+      jpeg.data(), jpeg.size(), request.usesLanguageCorrection ? 1 : 0,
+      [](void* context, const char* text, std::size_t size) {
+        static_cast<std::vector<TextObservation>*>(context)->push_back({{std::string(text, size)}});
+      },
+      &observations);
+  if (code != 0) return Error{tesseractDomain, code};
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<Error> perform(std::string_view imageData, RecognizeTextRequest& request) {
   sim::count("vision.perform");
@@ -27,9 +63,7 @@ std::optional<Error> perform(std::string_view imageData, RecognizeTextRequest& r
     guard.unlock();
     sim::count("vision.tesseract");
     std::vector<TextObservation> observations;
-    if (auto error = sim::tesseract::recognize(imageData, request.recognitionLevel, request.usesLanguageCorrection,
-                                               observations))
-      return error;
+    if (auto error = recognizeWithTesseract(imageData, request, observations)) return error;
     request.results = std::move(observations);
     return std::nullopt;
   }

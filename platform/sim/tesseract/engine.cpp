@@ -1,4 +1,4 @@
-#include "platform/sim/vision_tesseract.h"
+#include "platform/sim/tesseract/engine.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -8,16 +8,17 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // libgomp, which the engine parallelises with.
 extern "C" void omp_set_max_active_levels(int levels);
 
-namespace sim::tesseract {
-
 namespace {
 
-constexpr const char* errorDomain = "sim.vision.tesseract";
-enum ErrorCode : std::int64_t { engineUnavailable = 1, notAJpeg = 2, recognitionFailed = 3 };
+enum ErrorCode : int { engineUnavailable = 1, notAJpeg = 2, recognitionFailed = 3 };
 constexpr const char* language = "eng";
 // Screen pixels: the engine would otherwise guess a resolution (and say so on standard error).
 constexpr int screenDpi = 96;
@@ -105,36 +106,33 @@ void trimEnd(std::string& s) {
 
 }  // namespace
 
-std::optional<vision::Error> recognize(std::string_view jpeg, int, bool languageCorrection,
-                                       std::vector<vision::TextObservation>& observations) {
-  // The neural engine reads at every level; there is no faster, rougher one to choose.
-  auto pixels = decode(jpeg);
-  if (!pixels) return vision::Error{errorDomain, notAJpeg};
+extern "C" int simTesseractRecognize(const char* jpeg, std::size_t size, int languageCorrection, SimTesseractLine line,
+                                     void* context) {
+  auto pixels = decode(std::string_view(jpeg, size));
+  if (!pixels) return notAJpeg;
   std::lock_guard guard(engines().m);
   // One frame is read at a time on the frames queue: the engine's worker threads would only spin
   // beside it (on a busy machine, slower by far). No active parallel level keeps the work on this
   // thread; the setting belongs to the calling thread, so it is made on every call.
   omp_set_max_active_levels(0);
-  ::tesseract::TessBaseAPI* api = engineFor(languageCorrection);
-  if (!api) return vision::Error{errorDomain, engineUnavailable};
+  ::tesseract::TessBaseAPI* api = engineFor(languageCorrection != 0);
+  if (!api) return engineUnavailable;
   api->SetImage(pixels->rgb.data(), pixels->width, pixels->height, 3, pixels->width * 3);
   api->SetSourceResolution(screenDpi);
   if (api->Recognize(nullptr) != 0) {
     api->Clear();
-    return vision::Error{errorDomain, recognitionFailed};
+    return recognitionFailed;
   }
   std::unique_ptr<::tesseract::ResultIterator> it(api->GetIterator());
   if (it) {
     do {
       std::unique_ptr<char[]> text(it->GetUTF8Text(::tesseract::RIL_TEXTLINE));
       if (!text) continue;
-      std::string line(text.get());
-      trimEnd(line);
-      if (!line.empty()) observations.push_back({{std::move(line)}});
+      std::string found(text.get());
+      trimEnd(found);
+      if (!found.empty()) line(context, found.data(), found.size());
     } while (it->Next(::tesseract::RIL_TEXTLINE));
   }
   api->Clear();
-  return std::nullopt;
+  return 0;
 }
-
-}  // namespace sim::tesseract
