@@ -31,7 +31,7 @@ constexpr std::array launchFields{
 };
 const Shape launch{.kind = Kind::object, .fields = launchFields, .about = "a launch object"};
 constexpr std::array bundleFields{
-    Field{"file", &text},         Field{"hidden", &boolean},     Field{"bundleId", &text},
+    Field{"file", &text},          Field{"hidden", &boolean},     Field{"bundleId", &text},
     Field{"unreadable", &boolean}, Field{"registered", &boolean}, Field{"launch", &launch},
 };
 const Shape bundle{.kind = Kind::object, .fields = bundleFields, .about = "a folder entry"};
@@ -39,22 +39,33 @@ const Shape bundle{.kind = Kind::object, .fields = bundleFields, .about = "a fol
 const Shape folder{.kind = Kind::array, .items = &bundle, .othersAsIs = true, .about = "an array of folder entries"};
 constexpr std::array folderPaths{"/Applications"sv, "/System/Applications"sv, "/System/Applications/Utilities"sv,
                                  "/Applications/Utilities"sv};
-const Shape installed{.kind = Kind::object, .items = &folder, .anyKey = true, .known = folderPaths,
+const Shape installed{.kind = Kind::object,
+                      .items = &folder,
+                      .anyKey = true,
+                      .known = folderPaths,
                       .about = "an object: folder path to entries"};
 
 // ---- core (world-format.md) ----
 constexpr std::array applicationFields{
-    Field{"pid", &pid},        Field{"bundleId", &text},       Field{"name", &text},
-    Field{"policy", &integer}, Field{"terminated", &boolean},  Field{"active", &boolean},
-    Field{"listed", &boolean}, Field{"instance", &integer},    Field{"bundlePath", &text},
-    Field{"executablePath", &text}, Field{"open", &open},        Field{"refusesActivation", &boolean},
+    Field{"pid", &pid},
+    Field{"bundleId", &text},
+    Field{"name", &text},
+    Field{"policy", &integer},
+    Field{"terminated", &boolean},
+    Field{"active", &boolean},
+    Field{"listed", &boolean},
+    Field{"instance", &integer},
+    Field{"bundlePath", &text},
+    Field{"executablePath", &text},
+    Field{"open", &open},
+    Field{"refusesActivation", &boolean},
 };
 const Shape application{.kind = Kind::object, .fields = applicationFields, .about = "an application object"};
 const Shape applications{.kind = Kind::array, .items = &application, .about = "an array of applications"};
 // Values of other kinds are passed on as they are, and other keys too: the system's dictionary.
 constexpr std::array sessionKeys{"CGSSessionScreenIsLocked"sv, "kCGSSessionOnConsoleKey"sv,
-                                 "kCGSSessionUserNameKey"sv, "kCGSSessionUserIDKey"sv,
-                                 "kCGSSessionLoginDoneKey"sv, "kCGSSessionSystemSafeBoot"sv};
+                                 "kCGSSessionUserNameKey"sv,   "kCGSSessionUserIDKey"sv,
+                                 "kCGSSessionLoginDoneKey"sv,  "kCGSSessionSystemSafeBoot"sv};
 const Shape session{.kind = Kind::object, .anyKey = true, .othersAsIs = true, .known = sessionKeys};
 
 const Shape recordEntry{.kind = Kind::object, .anyKey = true, .about = "an object"};
@@ -65,52 +76,181 @@ const Shape record{.kind = Kind::array, .items = &recordEntry, .about = "an arra
 // helpers treat as any other element), and the attributes it defines (a misspelt one reads as an
 // attribute the element does not have: a missing AXRole makes the element protected).
 constexpr std::array roleNames{
-    "AXApplication"sv, "AXBrowser"sv, "AXBusyIndicator"sv, "AXButton"sv, "AXCell"sv, "AXCheckBox"sv,
-    "AXColorWell"sv, "AXColumn"sv, "AXComboBox"sv, "AXDateField"sv, "AXDisclosureTriangle"sv, "AXDockItem"sv,
-    "AXDrawer"sv, "AXGrid"sv, "AXGroup"sv, "AXGrowArea"sv, "AXHandle"sv, "AXHeading"sv, "AXHelpTag"sv,
-    "AXImage"sv, "AXIncrementor"sv, "AXLayoutArea"sv, "AXLayoutItem"sv, "AXLevelIndicator"sv, "AXLink"sv,
-    "AXList"sv, "AXMatte"sv, "AXMenu"sv, "AXMenuBar"sv, "AXMenuBarItem"sv, "AXMenuButton"sv, "AXMenuItem"sv,
-    "AXOutline"sv, "AXPopUpButton"sv, "AXPopover"sv, "AXProgressIndicator"sv, "AXRadioButton"sv,
-    "AXRadioGroup"sv, "AXRelevanceIndicator"sv, "AXRow"sv, "AXRuler"sv, "AXRulerMarker"sv, "AXScrollArea"sv,
-    "AXScrollBar"sv, "AXSheet"sv, "AXSlider"sv, "AXSplitGroup"sv, "AXSplitter"sv, "AXStaticText"sv,
-    "AXSystemWide"sv, "AXTabGroup"sv, "AXTable"sv, "AXTextArea"sv, "AXTextField"sv, "AXTimeField"sv,
-    "AXToolbar"sv, "AXUnknown"sv, "AXValueIndicator"sv, "AXWebArea"sv, "AXWindow"sv,
+    "AXApplication"sv,
+    "AXBrowser"sv,
+    "AXBusyIndicator"sv,
+    "AXButton"sv,
+    "AXCell"sv,
+    "AXCheckBox"sv,
+    "AXColorWell"sv,
+    "AXColumn"sv,
+    "AXComboBox"sv,
+    "AXDateField"sv,
+    "AXDisclosureTriangle"sv,
+    "AXDockItem"sv,
+    "AXDrawer"sv,
+    "AXGrid"sv,
+    "AXGroup"sv,
+    "AXGrowArea"sv,
+    "AXHandle"sv,
+    "AXHeading"sv,
+    "AXHelpTag"sv,
+    "AXImage"sv,
+    "AXIncrementor"sv,
+    "AXLayoutArea"sv,
+    "AXLayoutItem"sv,
+    "AXLevelIndicator"sv,
+    "AXLink"sv,
+    "AXList"sv,
+    "AXMatte"sv,
+    "AXMenu"sv,
+    "AXMenuBar"sv,
+    "AXMenuBarItem"sv,
+    "AXMenuButton"sv,
+    "AXMenuItem"sv,
+    "AXOutline"sv,
+    "AXPopUpButton"sv,
+    "AXPopover"sv,
+    "AXProgressIndicator"sv,
+    "AXRadioButton"sv,
+    "AXRadioGroup"sv,
+    "AXRelevanceIndicator"sv,
+    "AXRow"sv,
+    "AXRuler"sv,
+    "AXRulerMarker"sv,
+    "AXScrollArea"sv,
+    "AXScrollBar"sv,
+    "AXSheet"sv,
+    "AXSlider"sv,
+    "AXSplitGroup"sv,
+    "AXSplitter"sv,
+    "AXStaticText"sv,
+    "AXSystemWide"sv,
+    "AXTabGroup"sv,
+    "AXTable"sv,
+    "AXTextArea"sv,
+    "AXTextField"sv,
+    "AXTimeField"sv,
+    "AXToolbar"sv,
+    "AXUnknown"sv,
+    "AXValueIndicator"sv,
+    "AXWebArea"sv,
+    "AXWindow"sv,
 };
 constexpr std::array subroleNames{
-    "AXApplicationDockItem"sv, "AXCloseButton"sv, "AXCollectionList"sv, "AXContentList"sv,
-    "AXDecrementArrow"sv, "AXDecrementPage"sv, "AXDefinitionList"sv, "AXDescriptionList"sv, "AXDialog"sv,
-    "AXFloatingWindow"sv, "AXFullScreenButton"sv, "AXIncrementArrow"sv, "AXIncrementPage"sv,
-    "AXMinimizeButton"sv, "AXOutlineRow"sv, "AXRatingIndicator"sv, "AXSearchField"sv, "AXSectionList"sv,
-    "AXSecureTextField"sv, "AXSortButton"sv, "AXStandardWindow"sv, "AXSwitch"sv, "AXSystemDialog"sv,
-    "AXSystemFloatingWindow"sv, "AXTabButton"sv, "AXTableRow"sv, "AXTextAttachment"sv, "AXTextLink"sv,
-    "AXTimeline"sv, "AXToggle"sv, "AXToolbarButton"sv, "AXUnknown"sv, "AXZoomButton"sv,
+    "AXApplicationDockItem"sv,
+    "AXCloseButton"sv,
+    "AXCollectionList"sv,
+    "AXContentList"sv,
+    "AXDecrementArrow"sv,
+    "AXDecrementPage"sv,
+    "AXDefinitionList"sv,
+    "AXDescriptionList"sv,
+    "AXDialog"sv,
+    "AXFloatingWindow"sv,
+    "AXFullScreenButton"sv,
+    "AXIncrementArrow"sv,
+    "AXIncrementPage"sv,
+    "AXMinimizeButton"sv,
+    "AXOutlineRow"sv,
+    "AXRatingIndicator"sv,
+    "AXSearchField"sv,
+    "AXSectionList"sv,
+    "AXSecureTextField"sv,
+    "AXSortButton"sv,
+    "AXStandardWindow"sv,
+    "AXSwitch"sv,
+    "AXSystemDialog"sv,
+    "AXSystemFloatingWindow"sv,
+    "AXTabButton"sv,
+    "AXTableRow"sv,
+    "AXTextAttachment"sv,
+    "AXTextLink"sv,
+    "AXTimeline"sv,
+    "AXToggle"sv,
+    "AXToolbarButton"sv,
+    "AXUnknown"sv,
+    "AXZoomButton"sv,
 };
 constexpr std::array attributeNames{
-    "AXRole"sv, "AXSubrole"sv, "AXRoleDescription"sv, "AXTitle"sv, "AXDescription"sv, "AXHelp"sv, "AXValue"sv,
-    "AXValueDescription"sv, "AXPlaceholderValue"sv, "AXEnabled"sv, "AXFocused"sv, "AXParent"sv, "AXChildren"sv,
-    "AXVisibleChildren"sv, "AXSelectedChildren"sv, "AXWindow"sv, "AXTopLevelUIElement"sv, "AXPosition"sv,
-    "AXSize"sv, "AXFrame"sv, "AXWindows"sv, "AXMainWindow"sv, "AXFocusedWindow"sv, "AXFocusedUIElement"sv,
-    "AXFrontmost"sv, "AXHidden"sv, "AXMain"sv, "AXMinimized"sv, "AXModal"sv, "AXURL"sv, "AXDocument"sv,
-    "AXIdentifier"sv, "AXSelected"sv, "AXSelectedText"sv, "AXSelectedTextRange"sv, "AXNumberOfCharacters"sv,
-    "AXVisibleCharacterRange"sv, "AXTitleUIElement"sv, "AXLinkedUIElements"sv, "AXContents"sv, "AXTabs"sv,
-    "AXRows"sv, "AXColumns"sv, "AXExpanded"sv, "AXEdited"sv, "AXRequired"sv, "AXElementBusy"sv,
-    "AXCloseButton"sv, "AXZoomButton"sv, "AXMinimizeButton"sv, "AXFullScreenButton"sv, "AXDefaultButton"sv,
-    "AXCancelButton"sv, "AXMenuBar"sv, "AXEnhancedUserInterface"sv, "AXManualAccessibility"sv,
+    "AXRole"sv,
+    "AXSubrole"sv,
+    "AXRoleDescription"sv,
+    "AXTitle"sv,
+    "AXDescription"sv,
+    "AXHelp"sv,
+    "AXValue"sv,
+    "AXValueDescription"sv,
+    "AXPlaceholderValue"sv,
+    "AXEnabled"sv,
+    "AXFocused"sv,
+    "AXParent"sv,
+    "AXChildren"sv,
+    "AXVisibleChildren"sv,
+    "AXSelectedChildren"sv,
+    "AXWindow"sv,
+    "AXTopLevelUIElement"sv,
+    "AXPosition"sv,
+    "AXSize"sv,
+    "AXFrame"sv,
+    "AXWindows"sv,
+    "AXMainWindow"sv,
+    "AXFocusedWindow"sv,
+    "AXFocusedUIElement"sv,
+    "AXFrontmost"sv,
+    "AXHidden"sv,
+    "AXMain"sv,
+    "AXMinimized"sv,
+    "AXModal"sv,
+    "AXURL"sv,
+    "AXDocument"sv,
+    "AXIdentifier"sv,
+    "AXSelected"sv,
+    "AXSelectedText"sv,
+    "AXSelectedTextRange"sv,
+    "AXNumberOfCharacters"sv,
+    "AXVisibleCharacterRange"sv,
+    "AXTitleUIElement"sv,
+    "AXLinkedUIElements"sv,
+    "AXContents"sv,
+    "AXTabs"sv,
+    "AXRows"sv,
+    "AXColumns"sv,
+    "AXExpanded"sv,
+    "AXEdited"sv,
+    "AXRequired"sv,
+    "AXElementBusy"sv,
+    "AXCloseButton"sv,
+    "AXZoomButton"sv,
+    "AXMinimizeButton"sv,
+    "AXFullScreenButton"sv,
+    "AXDefaultButton"sv,
+    "AXCancelButton"sv,
+    "AXMenuBar"sv,
+    "AXEnhancedUserInterface"sv,
+    "AXManualAccessibility"sv,
 };
 const Shape roleText{.kind = Kind::text, .known = roleNames, .about = "role name"};
 const Shape subroleText{.kind = Kind::text, .known = subroleNames, .about = "subrole name"};
 const Shape anyValue{.kind = Kind::any};
 constexpr std::array roleAnswerFields{
-    Field{"code", &integer}, Field{"delay", &seconds}, Field{"value", &roleText}, Field{"setCode", &integer},
+    Field{"code", &integer},
+    Field{"delay", &seconds},
+    Field{"value", &roleText},
+    Field{"setCode", &integer},
 };
-const Shape roleAnswerObject{.kind = Kind::object, .fields = roleAnswerFields, .othersAsIs = true, .about = "an answer"};
+const Shape roleAnswerObject{
+    .kind = Kind::object, .fields = roleAnswerFields, .othersAsIs = true, .about = "an answer"};
 constexpr std::array<const Shape*, 3> roleForms{&roleText, &roleAnswerObject, &anyValue};
 const Shape role{.kind = Kind::either, .alternatives = roleForms, .about = "a role"};
 constexpr std::array subroleAnswerFields{
-    Field{"code", &integer}, Field{"delay", &seconds}, Field{"value", &subroleText}, Field{"setCode", &integer},
+    Field{"code", &integer},
+    Field{"delay", &seconds},
+    Field{"value", &subroleText},
+    Field{"setCode", &integer},
 };
-const Shape subroleAnswerObject{.kind = Kind::object, .fields = subroleAnswerFields, .othersAsIs = true,
-                                .about = "an answer"};
+const Shape subroleAnswerObject{
+    .kind = Kind::object, .fields = subroleAnswerFields, .othersAsIs = true, .about = "an answer"};
 constexpr std::array<const Shape*, 3> subroleForms{&subroleText, &subroleAnswerObject, &anyValue};
 const Shape subrole{.kind = Kind::either, .alternatives = subroleForms, .about = "a subrole"};
 extern const Shape element;
@@ -120,13 +260,17 @@ constexpr std::array actionFields{Field{"code", &integer}, Field{"delay", &secon
 const Shape actionObject{.kind = Kind::object, .fields = actionFields, .about = "{code, delay}"};
 constexpr std::array<const Shape*, 2> actionForms{&integer, &actionObject};
 const Shape action{.kind = Kind::either, .alternatives = actionForms, .about = "a result code or {code, delay}"};
-const Shape actions{.kind = Kind::object, .items = &action, .anyKey = true, .about = "an object: action name to result"};
+const Shape actions{
+    .kind = Kind::object, .items = &action, .anyKey = true, .about = "an object: action name to result"};
 constexpr std::array elementFields{
-    Field{"id", &text},        Field{"frame", &frame},  Field{"children", &elements},
-    Field{"delay", &seconds},  Field{"gone", &boolean}, Field{"writable", &boolean},
-    Field{"actions", &actions}, Field{"AXRole", &role},     Field{"AXSubrole", &subrole},
+    Field{"id", &text},         Field{"frame", &frame},  Field{"children", &elements},
+    Field{"delay", &seconds},   Field{"gone", &boolean}, Field{"writable", &boolean},
+    Field{"actions", &actions}, Field{"AXRole", &role},  Field{"AXSubrole", &subrole},
 };
-const Shape element{.kind = Kind::object, .fields = elementFields, .openPrefix = "AX", .known = attributeNames,
+const Shape element{.kind = Kind::object,
+                    .fields = elementFields,
+                    .openPrefix = "AX",
+                    .known = attributeNames,
                     .about = "an element object"};
 constexpr std::array atPointFields{
     Field{"at", &frame},      Field{"within", &frame}, Field{"code", &integer},
@@ -135,17 +279,19 @@ constexpr std::array atPointFields{
 const Shape atPointEntry{.kind = Kind::object, .fields = atPointFields, .about = "an element lookup object"};
 const Shape atPoint{.kind = Kind::array, .items = &atPointEntry, .about = "an array of lookups"};
 constexpr std::array treeFields{
-    Field{"pid", &pid},          Field{"windows", &elements},     Field{"delay", &seconds},
-    Field{"code", &integer},     Field{"atPoint", &atPoint},      Field{"focusedWindow", &text},
-    Field{"focusedElement", &text}, Field{"AXRole", &role},
+    Field{"pid", &pid},         Field{"windows", &elements},   Field{"delay", &seconds},       Field{"code", &integer},
+    Field{"atPoint", &atPoint}, Field{"focusedWindow", &text}, Field{"focusedElement", &text}, Field{"AXRole", &role},
 };
-const Shape tree{.kind = Kind::object, .fields = treeFields, .openPrefix = "AX", .known = attributeNames,
+const Shape tree{.kind = Kind::object,
+                 .fields = treeFields,
+                 .openPrefix = "AX",
+                 .known = attributeNames,
                  .about = "an application tree"};
 // The window server's keys: entries of other kinds, and other keys, are handed over as they are.
 constexpr std::array windowKeys{
-    "kCGWindowOwnerPID"sv, "kCGWindowLayer"sv, "kCGWindowBounds"sv, "kCGWindowAlpha"sv, "kCGWindowOwnerName"sv,
-    "kCGWindowNumber"sv, "kCGWindowName"sv, "kCGWindowIsOnscreen"sv, "kCGWindowSharingState"sv,
-    "kCGWindowStoreType"sv, "kCGWindowMemoryUsage"sv,
+    "kCGWindowOwnerPID"sv,     "kCGWindowLayer"sv,     "kCGWindowBounds"sv,      "kCGWindowAlpha"sv,
+    "kCGWindowOwnerName"sv,    "kCGWindowNumber"sv,    "kCGWindowName"sv,        "kCGWindowIsOnscreen"sv,
+    "kCGWindowSharingState"sv, "kCGWindowStoreType"sv, "kCGWindowMemoryUsage"sv,
 };
 const Shape windowEntry{.kind = Kind::object, .anyKey = true, .othersAsIs = true, .known = windowKeys};
 const Shape windowList{.kind = Kind::array, .items = &windowEntry, .othersAsIs = true};
@@ -169,7 +315,9 @@ constexpr std::array chatFields{Field{"id", &text}, Field{"participants", &parti
 const Shape chat{.kind = Kind::object, .fields = chatFields, .about = "a chat object"};
 const Shape chats{.kind = Kind::array, .items = &chat, .about = "an array of chats"};
 constexpr std::array messagesFields{
-    Field{"automation", &automation}, Field{"promptAnswer", &text}, Field{"chats", &chats},
+    Field{"automation", &automation},
+    Field{"promptAnswer", &text},
+    Field{"chats", &chats},
     Field{"sendError", &integer},
 };
 const Shape messages{.kind = Kind::object, .fields = messagesFields, .about = "an object"};
@@ -178,8 +326,8 @@ const Shape scripting{.kind = Kind::object, .fields = scriptingFields, .about = 
 
 // ---- the event store (world-eventkit.md) ----
 constexpr std::array eventkitStatusNames{"notDetermined"sv, "restricted"sv, "denied"sv, "fullAccess"sv, "writeOnly"sv};
-const Shape eventkitStatus{.kind = Kind::status, .min = 0, .max = 4, .names = eventkitStatusNames,
-                           .about = "a status name or its integer"};
+const Shape eventkitStatus{
+    .kind = Kind::status, .min = 0, .max = 4, .names = eventkitStatusNames, .about = "a status name or its integer"};
 constexpr std::array entityFields{Field{"event", &eventkitStatus}, Field{"reminder", &eventkitStatus}};
 const Shape eventkitAuthorization{.kind = Kind::object, .fields = entityFields, .about = "{\"event\", \"reminder\"}"};
 constexpr std::array entityPromptFields{Field{"event", &prompt}, Field{"reminder", &prompt}};
@@ -191,80 +339,101 @@ const Shape source{.kind = Kind::object, .fields = sourceFields, .about = "an ac
 const Shape sources{.kind = Kind::array, .items = &source, .about = "an array of accounts"};
 const Shape entityTypes{.kind = Kind::integer, .min = 0, .max = 3, .about = "an integer 0..3"};
 constexpr std::array calendarFields{
-    Field{"id", &text},           Field{"source", &text},     Field{"title", &text},
-    Field{"entityTypes", &entityTypes}, Field{"writable", &boolean}, Field{"saveError", &error},
+    Field{"id", &text},          Field{"source", &text},     Field{"title", &text}, Field{"entityTypes", &entityTypes},
+    Field{"writable", &boolean}, Field{"saveError", &error},
 };
 const Shape calendar{.kind = Kind::object, .fields = calendarFields, .about = "a calendar object"};
 const Shape calendars{.kind = Kind::array, .items = &calendar, .about = "an array of calendars"};
 constexpr std::array eventStatusNames{"none"sv, "confirmed"sv, "tentative"sv, "canceled"sv, "cancelled"sv};
-const Shape eventStatus{.kind = Kind::status, .min = 0, .max = 3, .names = eventStatusNames,
-                        .about = "a status name or its integer"};
+const Shape eventStatus{
+    .kind = Kind::status, .min = 0, .max = 3, .names = eventStatusNames, .about = "a status name or its integer"};
 constexpr std::array frequencyNames{"daily"sv, "weekly"sv, "monthly"sv, "yearly"sv};
 const Shape frequency{.kind = Kind::choice, .names = frequencyNames, .about = "daily, weekly, monthly or yearly"};
 const Shape positive{.kind = Kind::integer, .min = 1, .about = "an integer >= 1"};
 constexpr std::array recurrenceFields{
-    Field{"frequency", &frequency}, Field{"interval", &positive}, Field{"count", &positive}, Field{"until", &time},
+    Field{"frequency", &frequency},
+    Field{"interval", &positive},
+    Field{"count", &positive},
+    Field{"until", &time},
 };
 const Shape recurrence{.kind = Kind::object, .fields = recurrenceFields, .about = "a recurrence rule"};
 constexpr std::array exceptionFields{
-    Field{"originalStart", &time}, Field{"start", &time}, Field{"end", &time}, Field{"title", &text},
-    Field{"status", &eventStatus},
+    Field{"originalStart", &time}, Field{"start", &time},         Field{"end", &time},
+    Field{"title", &text},         Field{"status", &eventStatus},
 };
 const Shape exception{.kind = Kind::object, .fields = exceptionFields, .about = "a detached occurrence"};
 const Shape exceptions{.kind = Kind::array, .items = &exception, .about = "an array of occurrences"};
 constexpr std::array eventFields{
-    Field{"id", &text},          Field{"externalId", &text},     Field{"calendar", &text},
-    Field{"title", &text},       Field{"location", &text},       Field{"notes", &text},
-    Field{"status", &eventStatus}, Field{"allDay", &boolean},    Field{"timeZone", &text},
-    Field{"start", &time},       Field{"end", &time},            Field{"recurrence", &recurrence},
-    Field{"exceptions", &exceptions}, Field{"deleted", &times},
+    Field{"id", &text},
+    Field{"externalId", &text},
+    Field{"calendar", &text},
+    Field{"title", &text},
+    Field{"location", &text},
+    Field{"notes", &text},
+    Field{"status", &eventStatus},
+    Field{"allDay", &boolean},
+    Field{"timeZone", &text},
+    Field{"start", &time},
+    Field{"end", &time},
+    Field{"recurrence", &recurrence},
+    Field{"exceptions", &exceptions},
+    Field{"deleted", &times},
 };
 const Shape event{.kind = Kind::object, .fields = eventFields, .about = "an event object"};
 const Shape events{.kind = Kind::array, .items = &event, .about = "an array of events"};
 constexpr std::array dueFields{
-    Field{"year", &integer},   Field{"month", &integer},      Field{"day", &integer},
-    Field{"hour", &integer},   Field{"minute", &integer},     Field{"second", &integer},
+    Field{"year", &integer},       Field{"month", &integer},  Field{"day", &integer},
+    Field{"hour", &integer},       Field{"minute", &integer}, Field{"second", &integer},
     Field{"nanosecond", &integer}, Field{"calendar", &text},  Field{"timeZone", &text},
 };
 const Shape due{.kind = Kind::object, .fields = dueFields, .about = "due-date components"};
 constexpr std::array reminderFields{
-    Field{"id", &text},         Field{"calendar", &text},     Field{"title", &text},
-    Field{"notes", &text},      Field{"completed", &boolean}, Field{"completionDate", &time},
-    Field{"due", &due},
+    Field{"id", &text},           Field{"calendar", &text},       Field{"title", &text}, Field{"notes", &text},
+    Field{"completed", &boolean}, Field{"completionDate", &time}, Field{"due", &due},
 };
 const Shape reminder{.kind = Kind::object, .fields = reminderFields, .about = "a reminder object"};
 const Shape reminders{.kind = Kind::array, .items = &reminder, .about = "an array of reminders"};
-constexpr std::array failNames{"calendarWithIdentifier"sv, "calendarsForEntityType"sv, "eventsMatching"sv,
-                               "saveEvent"sv, "fetchReminders"sv, "calendarItemWithIdentifier"sv, "saveReminder"sv};
+constexpr std::array failNames{
+    "calendarWithIdentifier"sv, "calendarsForEntityType"sv,     "eventsMatching"sv, "saveEvent"sv,
+    "fetchReminders"sv,         "calendarItemWithIdentifier"sv, "saveReminder"sv};
 const Shape failName{.kind = Kind::choice, .names = failNames, .about = "a call name of the event store"};
 const Shape fails{.kind = Kind::array, .items = &failName, .about = "an array of call names"};
 constexpr std::array eventkitFields{
-    Field{"authorization", &eventkitAuthorization}, Field{"prompt", &eventkitPrompt}, Field{"sources", &sources},
-    Field{"calendars", &calendars}, Field{"events", &events}, Field{"saveError", &error}, Field{"fail", &fails},
-    Field{"nextEventNumber", &positive}, Field{"reminders", &reminders}, Field{"fetchAfter", &seconds},
+    Field{"authorization", &eventkitAuthorization},
+    Field{"prompt", &eventkitPrompt},
+    Field{"sources", &sources},
+    Field{"calendars", &calendars},
+    Field{"events", &events},
+    Field{"saveError", &error},
+    Field{"fail", &fails},
+    Field{"nextEventNumber", &positive},
+    Field{"reminders", &reminders},
+    Field{"fetchAfter", &seconds},
     Field{"nextReminderNumber", &positive},
 };
 const Shape eventkit{.kind = Kind::object, .fields = eventkitFields, .about = "an object"};
 
 // ---- contacts (world-contacts.md) ----
 constexpr std::array contactsStatusNames{"notDetermined"sv, "restricted"sv, "denied"sv, "authorized"sv};
-const Shape contactsStatus{.kind = Kind::status, .min = 0, .max = 3, .names = contactsStatusNames,
-                           .about = "a status name or its integer"};
+const Shape contactsStatus{
+    .kind = Kind::status, .min = 0, .max = 3, .names = contactsStatusNames, .about = "a status name or its integer"};
 constexpr std::array contactTypeNames{"person"sv, "organization"sv};
 const Shape contactType{.kind = Kind::choice, .names = contactTypeNames, .about = "\"person\" or \"organization\""};
 const Shape nullableText{.kind = Kind::any};
 constexpr std::array contactFields{
-    Field{"type", &contactType},       Field{"namePrefix", &text},   Field{"givenName", &text},
-    Field{"middleName", &text},        Field{"familyName", &text},   Field{"nameSuffix", &text},
-    Field{"nickname", &text},          Field{"organizationName", &text}, Field{"fullName", &nullableText},
-    Field{"emails", &texts},           Field{"phones", &texts},
+    Field{"type", &contactType}, Field{"namePrefix", &text},       Field{"givenName", &text},
+    Field{"middleName", &text},  Field{"familyName", &text},       Field{"nameSuffix", &text},
+    Field{"nickname", &text},    Field{"organizationName", &text}, Field{"fullName", &nullableText},
+    Field{"emails", &texts},     Field{"phones", &texts},
 };
 const Shape contact{.kind = Kind::object, .fields = contactFields, .about = "a contact object"};
 const Shape contactList{.kind = Kind::array, .items = &contact, .about = "an array of contacts"};
 constexpr std::array enumerateErrorFields{Field{"domain", &text}, Field{"code", &integer}, Field{"after", &count}};
 const Shape enumerateError{.kind = Kind::object, .fields = enumerateErrorFields, .about = "{domain, code, after}"};
 constexpr std::array contactsFields{
-    Field{"authorization", &contactsStatus}, Field{"prompt", &prompt}, Field{"contacts", &contactList},
+    Field{"authorization", &contactsStatus},
+    Field{"prompt", &prompt},
+    Field{"contacts", &contactList},
     Field{"enumerateError", &enumerateError},
 };
 const Shape contacts{.kind = Kind::object, .fields = contactsFields, .about = "an object"};
@@ -272,8 +441,8 @@ const Shape contacts{.kind = Kind::object, .fields = contactsFields, .about = "a
 // ---- location (world-location.md) ----
 constexpr std::array locationStatusNames{"notDetermined"sv, "restricted"sv, "denied"sv, "authorized"sv,
                                          "authorizedWhenInUse"sv};
-const Shape locationStatus{.kind = Kind::status, .min = 0, .max = 4, .names = locationStatusNames,
-                           .about = "a status name or its integer"};
+const Shape locationStatus{
+    .kind = Kind::status, .min = 0, .max = 4, .names = locationStatusNames, .about = "a status name or its integer"};
 const Shape latitude{.kind = Kind::number, .min = -90, .max = 90, .about = "degrees -90..90"};
 const Shape longitude{.kind = Kind::number, .min = -180, .max = 180, .about = "degrees -180..180"};
 constexpr std::array positionFields{
@@ -286,23 +455,30 @@ constexpr std::array updateFields{Field{"at", &seconds}, Field{"locations", &pos
 const Shape update{.kind = Kind::object, .fields = updateFields, .about = "{at, locations}"};
 const Shape updates{.kind = Kind::array, .items = &update, .about = "an array of batches"};
 constexpr std::array failureFields{
-    Field{"at", &seconds}, Field{"domain", &text}, Field{"code", &integer},
-    Field{"authorization", &locationStatus}, Field{"servicesEnabled", &boolean},
+    Field{"at", &seconds},
+    Field{"domain", &text},
+    Field{"code", &integer},
+    Field{"authorization", &locationStatus},
+    Field{"servicesEnabled", &boolean},
 };
 const Shape failure{.kind = Kind::object, .fields = failureFields, .about = "a failure object"};
 const Shape failures{.kind = Kind::array, .items = &failure, .about = "an array of failures"};
 constexpr std::array locationFields{
-    Field{"servicesEnabled", &boolean}, Field{"authorization", &locationStatus}, Field{"prompt", &prompt},
-    Field{"updates", &updates},         Field{"failures", &failures},
+    Field{"servicesEnabled", &boolean}, Field{"authorization", &locationStatus},
+    Field{"prompt", &prompt},           Field{"updates", &updates},
+    Field{"failures", &failures},
 };
 const Shape location{.kind = Kind::object, .fields = locationFields, .about = "an object"};
 
 // ---- speech and audio (world-voice.md) ----
 constexpr std::array speechStatusNames{"notDetermined"sv, "denied"sv, "restricted"sv, "authorized"sv};
-const Shape speechStatus{.kind = Kind::status, .min = 0, .max = 3, .names = speechStatusNames,
-                         .about = "a status name or its integer"};
+const Shape speechStatus{
+    .kind = Kind::status, .min = 0, .max = 3, .names = speechStatusNames, .about = "a status name or its integer"};
 constexpr std::array localeFields{
-    Field{"identifier", &text}, Field{"available", &boolean}, Field{"onDevice", &boolean}, Field{"initFails", &boolean},
+    Field{"identifier", &text},
+    Field{"available", &boolean},
+    Field{"onDevice", &boolean},
+    Field{"initFails", &boolean},
 };
 const Shape localeObject{.kind = Kind::object, .fields = localeFields, .about = "a locale object"};
 constexpr std::array<const Shape*, 2> localeForms{&text, &localeObject};
@@ -312,7 +488,10 @@ constexpr std::array segmentFields{Field{"timestamp", &seconds}, Field{"duration
 const Shape segment{.kind = Kind::object, .fields = segmentFields, .about = "a segment object"};
 const Shape segments{.kind = Kind::array, .items = &segment, .about = "an array of segments"};
 constexpr std::array resultFields{
-    Field{"text", &text}, Field{"segments", &segments}, Field{"metadata", &boolean}, Field{"final", &boolean},
+    Field{"text", &text},
+    Field{"segments", &segments},
+    Field{"metadata", &boolean},
+    Field{"final", &boolean},
 };
 const Shape result{.kind = Kind::object, .fields = resultFields, .about = "a result object"};
 constexpr std::array<const Shape*, 2> errorForms{&boolean, &error};
@@ -321,12 +500,12 @@ constexpr std::array deliveryFields{Field{"at", &seconds}, Field{"result", &resu
 const Shape delivery{.kind = Kind::object, .fields = deliveryFields, .about = "a delivery {at, result, error}"};
 const Shape deliveries{.kind = Kind::array, .items = &delivery, .about = "an array of deliveries"};
 constexpr std::array speechFields{
-    Field{"locales", &locales},   Field{"authorization", &speechStatus}, Field{"prompt", &prompt},
+    Field{"locales", &locales},     Field{"authorization", &speechStatus}, Field{"prompt", &prompt},
     Field{"timeline", &deliveries}, Field{"afterEndAudio", &deliveries},
 };
 const Shape speech{.kind = Kind::object, .fields = speechFields, .about = "an object"};
-const Shape microphoneStatus{.kind = Kind::status, .min = 0, .max = 3, .names = contactsStatusNames,
-                             .about = "a status name or its integer"};
+const Shape microphoneStatus{
+    .kind = Kind::status, .min = 0, .max = 3, .names = contactsStatusNames, .about = "a status name or its integer"};
 constexpr std::array inputFields{Field{"sampleRate", &seconds}, Field{"channels", &count}};
 const Shape input{.kind = Kind::object, .fields = inputFields, .about = "{sampleRate, channels}"};
 const Shape bufferCount{.kind = Kind::integer, .min = 0, .max = 100000, .about = "an integer 0..100000"};
@@ -340,7 +519,7 @@ constexpr std::array transcriberResultFields{Field{"text", &text}, Field{"final"
 const Shape transcriberResult{.kind = Kind::object, .fields = transcriberResultFields, .about = "{text, final}"};
 const Shape transcriberResults{.kind = Kind::array, .items = &transcriberResult, .about = "an array of results"};
 constexpr std::array transcriberFields{
-    Field{"available", &boolean},       Field{"supportedLocales", &texts}, Field{"installedLocales", &texts},
+    Field{"available", &boolean},          Field{"supportedLocales", &texts}, Field{"installedLocales", &texts},
     Field{"results", &transcriberResults}, Field{"startFails", &speechError}, Field{"resultsFail", &speechError},
     Field{"finalizeFails", &speechError},
 };
@@ -358,8 +537,8 @@ const Shape repeatCount{.kind = Kind::integer, .min = 0, .max = 1000000, .about 
 // A picture's name, or null for a sample without an image buffer.
 const Shape pictureName{.kind = Kind::any};
 constexpr std::array sampleFields{
-    Field{"at", &seconds},          Field{"image", &pictureName}, Field{"status", &any},
-    Field{"attachments", &any},     Field{"repeat", &repeatCount}, Field{"every", &seconds},
+    Field{"at", &seconds},      Field{"image", &pictureName},  Field{"status", &any},
+    Field{"attachments", &any}, Field{"repeat", &repeatCount}, Field{"every", &seconds},
 };
 const Shape sample{.kind = Kind::object, .fields = sampleFields, .about = "a sample object"};
 const Shape samples{.kind = Kind::array, .items = &sample, .about = "an array of samples"};
@@ -370,9 +549,9 @@ const Shape changes{.kind = Kind::array, .items = &change, .about = "an array of
 constexpr std::array stopFields{Field{"at", &seconds}, Field{"error", &error}};
 const Shape stop{.kind = Kind::object, .fields = stopFields, .about = "a stop {at, error}"};
 constexpr std::array captureFields{
-    Field{"permitted", &boolean},      Field{"contentFails", &fault}, Field{"windows", &shareables},
-    Field{"addOutputFails", &fault},   Field{"startFails", &fault},   Field{"samples", &samples},
-    Field{"timeline", &changes},       Field{"stop", &stop},
+    Field{"permitted", &boolean},    Field{"contentFails", &fault}, Field{"windows", &shareables},
+    Field{"addOutputFails", &fault}, Field{"startFails", &fault},   Field{"samples", &samples},
+    Field{"timeline", &changes},     Field{"stop", &stop},          Field{"contentHangs", &boolean},
 };
 const Shape capture{.kind = Kind::object, .fields = captureFields, .about = "an object"};
 const Shape channel{.kind = Kind::integer, .min = 0, .max = 255, .about = "an integer 0..255"};
@@ -381,9 +560,19 @@ const Shape candidates{.kind = Kind::array, .items = &text, .about = "an array o
 constexpr std::array<const Shape*, 2> observationForms{&text, &candidates};
 const Shape observation{.kind = Kind::either, .alternatives = observationForms, .about = "a text or an array of texts"};
 const Shape observations{.kind = Kind::array, .items = &observation, .othersAsIs = true, .about = "an array or null"};
+const Shape textSize{.kind = Kind::integer, .min = 1, .max = 512, .about = "an integer 1..512"};
+constexpr std::array recognizers{std::string_view("world"), std::string_view("tesseract")};
+const Shape recognizer{.kind = Kind::choice, .names = recognizers, .about = "\"world\" or \"tesseract\""};
 constexpr std::array pictureFields{
-    Field{"fill", &colour},         Field{"noise", &count},              Field{"jpegSize", &count},
-    Field{"renderFails", &boolean}, Field{"recognized", &observations},  Field{"recognizeFails", &error},
+    Field{"fill", &colour},
+    Field{"noise", &count},
+    Field{"jpegSize", &count},
+    Field{"renderFails", &boolean},
+    Field{"recognized", &observations},
+    Field{"recognizeFails", &error},
+    Field{"text", &texts},
+    Field{"textSize", &textSize},
+    Field{"ink", &colour},
 };
 const Shape picture{.kind = Kind::object, .fields = pictureFields, .about = "a picture object"};
 const Shape images{.kind = Kind::object, .items = &picture, .anyKey = true, .about = "an object: name to picture"};
@@ -391,20 +580,39 @@ const Shape images{.kind = Kind::object, .items = &picture, .anyKey = true, .abo
 // ---- the top level: every area's keys ----
 constexpr std::array top{
     // core
-    Field{"clock", &time}, Field{"uptime", &seconds}, Field{"osVersion", &text}, Field{"timeZone", &text},
-    Field{"home", &text}, Field{"parentPid", &integer}, Field{"session", &session},
-    Field{"applications", &applications}, Field{"frontmost", &integer}, Field{"record", &record},
-    Field{"clockPauses", &secondsList}, Field{"installed", &installed},
+    Field{"clock", &time},
+    Field{"uptime", &seconds},
+    Field{"osVersion", &text},
+    Field{"timeZone", &text},
+    Field{"home", &text},
+    Field{"parentPid", &integer},
+    Field{"session", &session},
+    Field{"applications", &applications},
+    Field{"frontmost", &integer},
+    Field{"record", &record},
+    Field{"clockPauses", &secondsList},
+    Field{"installed", &installed},
     // accessibility and the window server
-    Field{"trusted", &boolean}, Field{"windowList", &windowList}, Field{"windowListFails", &windowListFails},
-    Field{"windowLevels", &windowLevels}, Field{"accessibility", &accessibility},
+    Field{"trusted", &boolean},
+    Field{"windowList", &windowList},
+    Field{"windowListFails", &windowListFails},
+    Field{"windowLevels", &windowLevels},
+    Field{"accessibility", &accessibility},
     // the live window
-    Field{"capture", &capture}, Field{"images", &images},
+    Field{"capture", &capture},
+    Field{"images", &images},
+    Field{"recognizer", &recognizer},
     // pim-helper
-    Field{"messages", &messages}, Field{"scripting", &scripting}, Field{"eventkit", &eventkit},
-    Field{"contacts", &contacts}, Field{"location", &location},
+    Field{"messages", &messages},
+    Field{"scripting", &scripting},
+    Field{"eventkit", &eventkit},
+    Field{"contacts", &contacts},
+    Field{"location", &location},
     // voice-helper
-    Field{"locale", &text}, Field{"speech", &speech}, Field{"audio", &audio}, Field{"transcriber", &transcriber},
+    Field{"locale", &text},
+    Field{"speech", &speech},
+    Field{"audio", &audio},
+    Field{"transcriber", &transcriber},
 };
 
 }  // namespace simworld::shapes
