@@ -24,10 +24,6 @@ void flush();
 // the end so no other thread can start a line that would be cut off. Never returns.
 [[noreturn]] void flushAndExit(int status);
 
-// Work flushAndExit does once the output lock is held, just before the process ends (the simulated
-// Mac saves what it counted); the last one set wins.
-void setBeforeExit(void (*work)());
-
 // Reads lines from a file descriptor without ever holding more than `limit` + 1 bytes of a line.
 class LineReader {
  public:

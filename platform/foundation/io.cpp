@@ -1,12 +1,11 @@
 #include "platform/io.h"
 
-#include <unistd.h>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace io {
 namespace {
@@ -44,16 +43,9 @@ void flush() {
   (void)std::fflush(stdout);
 }
 
-namespace {
-std::atomic<void (*)()> beforeExit{nullptr};
-}  // namespace
-
-void setBeforeExit(void (*work)()) { beforeExit.store(work); }
-
 void flushAndExit(int status) {
   // The lock is never released: a writer on another thread waits until the process is gone.
   outputLock().lock();
-  if (auto work = beforeExit.load()) work();
   (void)std::fflush(stdout);
   (void)std::fflush(stderr);
   std::_Exit(status);

@@ -3,7 +3,7 @@
 #include "platform/screen_capture.h"
 
 #include "platform/dispatch.h"
-#include "platform/io.h"
+#include "platform/process.h"
 #include "platform/sim/pictures.h"
 #include "platform/sim/world.h"
 
@@ -237,7 +237,8 @@ std::optional<Error> startCapture(const Stream& stream) {
                {"minimumFrameInterval", {c.minimumFrameInterval.value, c.minimumFrameInterval.timescale}},
                {"queueDepth", c.queueDepth},
                {"queue", s.queue->label()}});
-  io::setBeforeExit(&recordCountsAtExit);
+  static std::once_flag registered;
+  std::call_once(registered, [] { (void)process::atExit(&recordCountsAtExit); });
   const double start = sim::clockNow();
   const double interval = c.minimumFrameInterval.timescale > 0
                               ? static_cast<double>(c.minimumFrameInterval.value) / c.minimumFrameInterval.timescale
