@@ -1,11 +1,92 @@
 // The simulated Messages app, as its scripting dictionary shows it: chats with their live
 // participants, the user's permission to automate it, and every message it was asked to send
-// (recorded in the world). World keys: docs/world-pim.md.
+// (recorded in the world, and kept in the store the world describes, if it describes one). World
+// keys: docs/world-pim.md.
 #include "platform/sim/scripting_handlers.h"
 #include "platform/sim/world.h"
 #include "platform/text.h"
+#include "tools/messages-store/description.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+// A store the world describes in JSON (its "messagesStore" key) instead of naming a home: the
+// simulated Messages keeps it, building the real store from the description for each process and
+// adding what it sends to the description, as Messages adds sent messages to its store.
+namespace {
+
+namespace fs = std::filesystem;
+
+// The description file; a relative path counts from the world file's folder.
+std::optional<fs::path> describedStore() {
+  const Json* d = sim::member(sim::world(), "messagesStore");
+  if (!d || !d->is_string() || d->get_ref<const std::string&>().empty()) return std::nullopt;
+  fs::path p = d->get<std::string>();
+  if (p.is_relative())
+    if (auto w = sim::worldFile()) p = fs::path(*w).parent_path() / p;
+  return p;
+}
+
+std::optional<Json> readDescription(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  Json d = Json::parse(in, nullptr, false);
+  if (d.is_discarded()) return std::nullopt;
+  return d;
+}
+
+// A description that cannot be used leaves the world without a store; the record says why, so a
+// typo in a test's description is not mistaken for a refusal.
+void noteFault(const fs::path& file, const std::string& what) {
+  sim::record(Json{{"event", "messages.storeDescription"}, {"file", file.string()}, {"error", what}});
+}
+
+std::optional<std::string> buildDescribedStore() {
+  auto guard = sim::lock();
+  auto file = describedStore();
+  if (!file) return std::nullopt;
+  sim::count("messages.buildStore");
+  auto description = readDescription(*file);
+  if (!description) {
+    noteFault(*file, "cannot be read as JSON");
+    return std::nullopt;
+  }
+  try {
+    const auto parsed = pimtest::parseDescription(*description);
+    const fs::path home = file->string() + ".home";
+    const fs::path folder = home / "Library" / "Messages";
+    fs::create_directories(folder);
+    pimtest::writeStore(parsed, (folder / "chat.db").string());
+    return home.string();
+  } catch (const std::exception& e) {
+    noteFault(*file, e.what());
+    return std::nullopt;
+  }
+}
+
+// Adds a sent message to the description the world names, when it names one and no home.
+void keepSent(const std::string& chat, const std::string& handle, const std::string& text) {
+  if (const Json* h = sim::member(sim::world(), "home"); h && h->is_string()) return;
+  auto file = describedStore();
+  if (!file) return;
+  auto description = readDescription(*file);
+  if (!description) return;
+  pimtest::addSentMessage(*description, chat, handle, text, sim::clockNow());
+  const fs::path tmp = file->string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << description->dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    if (!out) return;
+  }
+  std::error_code ec;
+  fs::rename(tmp, *file, ec);
+}
+
+// Linked wherever the simulated Messages is, so only there does a described store exist.
+[[maybe_unused]] const bool registered = (sim::setDescribedStoreHome(buildDescribedStore), true);
+
+}  // namespace
 
 namespace sim::scripting {
 namespace {
@@ -83,6 +164,7 @@ std::optional<Json> sendText(const std::vector<std::string>& p) {
     return errorDictionary(e->get<long>());
   sim::record(Json{{"event", "messages.send"}, {"chat", chatId}, {"participant", *targetId},
                    {"handle", *handle}, {"text", messageText}});
+  keepSent(chatId, *handle, messageText);
   return std::nullopt;
 }
 

@@ -57,7 +57,9 @@ std::optional<std::string> homeFolder() {
   // Only the world names a home: falling back to the environment's would let a test run on a real
   // machine read its user's own store. No home means no store.
   if (const Json* h = sim::member(sim::world(), "home"); h && h->is_string()) return h->get<std::string>();
-  return std::nullopt;
+  // A world may describe its Messages store instead; the simulated Messages builds it under a home
+  // of its own.
+  return sim::describedStoreHome();
 }
 
 }  // namespace process

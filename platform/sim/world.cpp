@@ -264,6 +264,21 @@ void reset(Json w, std::optional<std::string> path) {
   detail::resetDispatch(startClock(s.world));
 }
 
+std::optional<std::string> worldFile() {
+  auto guard = lock();
+  return state().path;
+}
+
+namespace {
+DescribedStoreHome storeHomeBuilder = nullptr;
+}  // namespace
+
+void setDescribedStoreHome(DescribedStoreHome builder) { storeHomeBuilder = builder; }
+
+std::optional<std::string> describedStoreHome() {
+  return storeHomeBuilder ? storeHomeBuilder() : std::nullopt;
+}
+
 void save() { writeWhole(state()); }
 
 namespace {

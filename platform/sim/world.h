@@ -51,6 +51,15 @@ std::uint64_t generation();
 // Tells the areas that the world changed in memory (a scripted change while a helper runs), so
 // those that keep a typed copy rebuild it. Call with `lock()` held.
 void changed();
+// The world file's path, when the world came from a file.
+std::optional<std::string> worldFile();
+
+// The home folder of the Messages store the world describes in JSON (its "messagesStore" key)
+// instead of naming a home, built by the simulated Messages: it registers the builder where it is
+// linked, so programs without it never have one. Nothing without a builder or a description.
+using DescribedStoreHome = std::optional<std::string> (*)();
+void setDescribedStoreHome(DescribedStoreHome builder);
+std::optional<std::string> describedStoreHome();
 
 // Keeps a change the real system would keep: the values now at the JSON pointers `kept` go to the
 // journal ("/frontmost", "/eventkit"; a value taken away is kept as gone). Call with `lock()` held, after

@@ -1,14 +1,11 @@
 #include "tools/messages-store/store.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#ifndef SOURCE_ROOT
-#error SOURCE_ROOT names the repository
-#endif
-
 namespace pimtest {
+
+extern const std::string_view schemaText;  // schema_sql.cpp, made from messages-store-schema.sql
+
 namespace {
 
 void check(int rc, sqlite3* db, const char* what) {
@@ -29,13 +26,7 @@ void bindText(sqlite3_stmt* s, int i, const std::optional<std::string>& t) {
 
 }  // namespace
 
-std::string schemaSql() {
-  std::ifstream in(SOURCE_ROOT "/tools/messages-store/messages-store-schema.sql");
-  std::stringstream buf;
-  buf << in.rdbuf();
-  if (buf.str().empty()) throw std::runtime_error("schema fixture missing");
-  return buf.str();
-}
+std::string schemaSql() { return std::string(schemaText); }
 
 Bytes archivedBody(std::string_view text) {
   // streamtyped header and class chain, the string record, then the attribute runs.

@@ -604,6 +604,7 @@ constexpr std::array top{
     Field{"recognizer", &recognizer},
     // pim-helper
     Field{"messages", &messages},
+    Field{"messagesStore", &text},
     Field{"scripting", &scripting},
     Field{"eventkit", &eventkit},
     Field{"contacts", &contacts},

@@ -1,0 +1,42 @@
+// JSON descriptions of a Messages store as a test author might write them: reading one never
+// crashes, refuses what it cannot take with a DescriptionError, writes the store of every one it
+// takes, and a sent message added to a description it took leaves one it still takes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tools/messages-store/description.h"
+
+namespace {
+
+std::string storePath() {
+  static const std::string path = [] {
+    std::string templ = (std::filesystem::temp_directory_path() / "described-store-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    return templ + "/chat.db";
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto j = nlohmann::json::parse(data, data + size, nullptr, false);
+  if (j.is_discarded()) return 0;
+  pimtest::Description d;
+  try {
+    d = pimtest::parseDescription(j);
+  } catch (const pimtest::DescriptionError&) {
+    return 0;
+  }
+  pimtest::writeStore(d, storePath());
+  pimtest::addSentMessage(j, "iMessage;-;+15550101", "+15550101", "sent", 1'773'048'600);
+  try {
+    (void)pimtest::parseDescription(j);
+  } catch (const pimtest::DescriptionError&) {
+    std::abort();  // Messages' own addition made the description unusable
+  }
+  return 0;
+}
