@@ -111,7 +111,11 @@ class Builder {
  private:
   std::size_t addHandle(const std::string& id, const std::string& service, const std::string& where) {
     for (const auto& h : out.handles)
-      if (h.id == id && h.service == service) fail(where, "describes the handle " + id + " (" + service + ") twice");
+      if (h.id == id && h.service == service) {
+        std::string what = "describes the handle ";
+        what.append(id).append(" (").append(service).append(") twice");
+        fail(where, what);
+      }
     out.handles.push_back({id, service});
     return out.handles.size() - 1;
   }
