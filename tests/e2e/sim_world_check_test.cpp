@@ -16,10 +16,17 @@ e2e::Run checkFile(const std::string& path) { return e2e::run(SIM_WORLD_TOOL, {"
 // Every world of demo/ and every world the documentation shows (its JSON blocks that are not
 // record entries or reports): a test writer copies them. The worlds the other tests write are checked as they
 // are written (tests/support/child.cpp).
+// A Messages store's description (world-pim.md), which a world names with "messagesStore", is no
+// world: its "messages" are an array.
+bool storeDescription(const Json& j) { return j.is_object() && j.contains("messages") && j["messages"].is_array(); }
+
 TEST(SimWorldCheck, TheDemoAndDocumentedWorldsAreSound) {
   std::vector<std::string> worlds;
-  for (const auto& f : std::filesystem::directory_iterator(std::string(SOURCE_ROOT) + "/demo"))
-    if (f.path().extension() == ".json") worlds.push_back(f.path().string());
+  for (const auto& f : std::filesystem::directory_iterator(std::string(SOURCE_ROOT) + "/demo")) {
+    if (f.path().extension() != ".json") continue;
+    std::ifstream in(f.path());
+    if (!storeDescription(Json::parse(in, nullptr, false))) worlds.push_back(f.path().string());
+  }
   ASSERT_FALSE(worlds.empty());
   e2e::TempDir dir;
   for (const auto& f : std::filesystem::directory_iterator(std::string(SOURCE_ROOT) + "/docs")) {
@@ -35,8 +42,8 @@ TEST(SimWorldCheck, TheDemoAndDocumentedWorldsAreSound) {
       const auto end = page.find("```", at);
       if (end == std::string::npos) break;
       const Json block = Json::parse(page.substr(at, end - at), nullptr, false);
-      // Record entries and run reports are shown in JSON blocks too.
-      if (block.is_object() && !block.contains("event") && !block.contains("counts"))
+      // Record entries, run reports and Messages store descriptions are shown in JSON blocks too.
+      if (block.is_object() && !block.contains("event") && !block.contains("counts") && !storeDescription(block))
         worlds.push_back(dir.write(f.path().stem().string() + "-" + std::to_string(++n) + ".json", block.dump()));
     }
   }
