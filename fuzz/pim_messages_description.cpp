@@ -11,11 +11,26 @@
 
 namespace {
 
-std::string storePath() {
-  static const std::string path = [] {
+// One folder per run for the stores it writes, removed when the run ends.
+std::string storeFolder() {
+  static const std::string folder = [] {
     std::string templ = (std::filesystem::temp_directory_path() / "described-store-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    return templ + "/chat.db";
+    return templ;
+  }();
+  return folder;
+}
+
+std::string storePath() {
+  static const std::string path = [] {
+    // The folder's name is made before the handler that removes it is registered, so it outlives
+    // the handler.
+    std::string made = storeFolder() + "/chat.db";
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(storeFolder(), ec);
+    });
+    return made;
   }();
   return path;
 }
