@@ -46,11 +46,12 @@ int main() {
   app.command("tick");
   const std::string window = std::to_string(shown["coverXid"].get<std::uint32_t>());
 
-  // Recognition on one thread in both: Tesseract's worker threads otherwise spin between frames
-  // on a processor, and the time on a processor would count their waiting.
+  // Recognition on one thread in both: desk-helper keeps Tesseract on the calling thread itself,
+  // and the floor is told to (Tesseract's worker threads otherwise spin between frames on a
+  // processor, and the time on a processor would count their waiting).
   auto env = desktop.env();
-  env["OMP_THREAD_LIMIT"] = "1";
   e2e::Child live(DESK_HELPER, {"--live-window", std::to_string(app.pid()), window}, env);
+  env["OMP_THREAD_LIMIT"] = "1";
   if (!live.readJson()) {  // the first frame: the recognition engine made, the connections open
     std::fprintf(stderr, "no frame: %s\n", live.errors().c_str());
     return 1;

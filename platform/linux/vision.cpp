@@ -9,6 +9,9 @@
 #include <mutex>
 #include <sstream>
 
+// libgomp, which Tesseract parallelises with.
+extern "C" void omp_set_max_active_levels(int levels);
+
 namespace vision {
 namespace {
 
@@ -38,6 +41,10 @@ std::optional<Error> perform(std::string_view imageData, RecognizeTextRequest& r
   if (!api) return Error{errorDomain, errorNoEngine};
   PIX* pix = pixReadMem(reinterpret_cast<const l_uint8*>(imageData.data()), imageData.size());
   if (!pix) return Error{errorDomain, errorUnreadablePicture};
+  // One frame is read at a time: Tesseract's worker threads would only spin beside it, at about
+  // ten times the frame's own processor time. No active parallel level keeps the work on this
+  // thread; the setting belongs to the calling thread, so it is made on every call.
+  omp_set_max_active_levels(0);
   api->SetImage(pix);
   std::unique_ptr<char[]> text(api->GetUTF8Text());
   api->Clear();
