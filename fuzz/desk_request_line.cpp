@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // A fresh world each run: what `haptic`, `front` and `restore` leave in it (the record, the
+  // remembered application) would otherwise pile up over millions of runs.
+  sim::reset(Json::object());
   std::string_view all(reinterpret_cast<const char*>(data), size);
   while (!all.empty()) {
     auto nl = all.find('\n');

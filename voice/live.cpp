@@ -46,15 +46,23 @@ std::string oneLine(std::string_view transcript) {
 }
 
 std::optional<std::string> readClip(int fd) {
-  std::string clip(maxClipBytes, '\0');
-  auto have = readInto(fd, clip.data(), clip.size());
-  if (!have) return std::nullopt;
-  if (*have == maxClipBytes) {
+  // Grown by doubling as the clip arrives, so a short clip costs what it holds; the steps end
+  // exactly at the limit, so the buffer never grows past it.
+  std::string clip;
+  std::size_t have = 0;
+  for (std::size_t size = std::max<std::size_t>(maxClipBytes >> 4, 1);; size = std::min(2 * size, maxClipBytes)) {
+    clip.resize(size);
+    auto got = readInto(fd, clip.data() + have, size - have);
+    if (!got) return std::nullopt;
+    have += *got;
+    if (have < size || size == maxClipBytes) break;
+  }
+  if (have == maxClipBytes) {
     char extra;
     auto more = readInto(fd, &extra, 1);
     if (!more || *more != 0) return std::nullopt;
   }
-  clip.resize(*have);
+  clip.resize(have);
   clip.shrink_to_fit();
   return clip;
 }
