@@ -4,6 +4,7 @@
 #include "pim/messages_statement.h"
 
 #include "platform/process.h"
+#include "platform/store.h"
 #include "platform/text.h"
 
 #include <sqlite3.h>
@@ -48,7 +49,7 @@ std::string homeStorePath() {
 Database::Database() : Database(homeStorePath()) {}
 
 Database::Database(const std::string& path) {
-  int rc = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READONLY, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READONLY, store::fileLayer());
   if (rc == SQLITE_OK) rc = sqlite3_exec(handle_, probeStatement, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(handle_);

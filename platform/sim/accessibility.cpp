@@ -167,6 +167,7 @@ bool valueGetSize(const GeometryValue& value, geometry::Size& out) {
 bool isProcessTrusted() {
   auto guard = sim::lock();
   sim::count("ax.isProcessTrusted");
+  if (sim::fault("ax.isProcessTrusted", errorAPIDisabled)) return false;
   return current().trusted;
 }
 
@@ -177,6 +178,7 @@ Element applicationElement(std::int32_t pid) {
 
 int setMessagingTimeout(const Element& element, float seconds) {
   if (!(seconds >= 0)) return errorIllegalArgument;
+  if (auto code = sim::fault("ax.setMessagingTimeout", errorFailure)) return *code;
   element.ref().timeout = seconds;
   return success;
 }
@@ -193,6 +195,7 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
   static const std::string unknown;
   noteRequest(c, ref.pid, node ? node->traceId : unknown, attribute);
   sim::count("ax.read:" + std::to_string(ref.pid) + ":" + std::string(attribute));
+  if (auto code = sim::fault("ax.copyAttributeValue", errorCannotComplete, attribute)) return {*code, {Null{}}};
   // An application without a tree does not answer.
   if (!tree) return {errorCannotComplete, {Null{}}};
   if (tree->code) {
@@ -244,6 +247,7 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
   // Appended rather than "=" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O3.
   noteRequest(c, ref.pid, node ? node->traceId : unknown, std::string("=").append(attribute));
   sim::count("ax.write:" + std::to_string(ref.pid) + ":" + std::string(attribute));
+  if (auto code = sim::fault("ax.setAttributeValue", errorCannotComplete, attribute)) return *code;
   if (!tree) return errorCannotComplete;
   if (tree->code) {
     if (!answerInTime(tree->delay, ref.timeout)) return errorCannotComplete;
@@ -294,6 +298,7 @@ int performAction(const Element& element, std::string_view action) {
   static const std::string unknown;
   noteRequest(c, ref.pid, node ? node->traceId : unknown, action);
   sim::count("ax.performAction:" + std::to_string(ref.pid) + ":" + std::string(action));
+  if (auto code = sim::fault("ax.performAction", errorCannotComplete, action)) return *code;
   if (!tree) return errorCannotComplete;
   if (tree->code) {
     if (!answerInTime(tree->delay, ref.timeout)) return errorCannotComplete;
@@ -318,6 +323,7 @@ ElementAt copyElementAtPosition(const Element& element, float x, float y) {
   if (!c.trusted) return {errorAPIDisabled, std::nullopt};
   noteRequest(c, ref.pid, "", "elementAtPosition");
   sim::count("ax.elementAtPosition:" + std::to_string(ref.pid));
+  if (auto code = sim::fault("ax.copyElementAtPosition", errorCannotComplete)) return {*code, std::nullopt};
   auto t = c.trees.find(ref.pid);
   if (t == c.trees.end()) return {errorCannotComplete, std::nullopt};
   const Tree& tree = t->second;

@@ -54,7 +54,7 @@ void requestMicrophoneAccess(std::function<void(bool)> done) {
 
 std::optional<Format> makeFormat(CommonFormat common, double sampleRate, std::uint32_t channels, bool interleaved) {
   auto guard = sim::lock();
-  if (flag("formatFails")) return std::nullopt;
+  if (flag("formatFails") || sim::fault("audio.makeFormat", sim::noCode)) return std::nullopt;
   if (common == CommonFormat::other || !(sampleRate > 0) || !std::isfinite(sampleRate) || channels == 0 ||
       channels > maxChannels)
     return std::nullopt;
@@ -66,7 +66,7 @@ PCMBuffer::PCMBuffer(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 std::optional<PCMBuffer> PCMBuffer::make(const Format& format, std::uint32_t frameCapacity) {
   {
     auto guard = sim::lock();
-    if (flag("bufferFails")) return std::nullopt;
+    if (flag("bufferFails") || sim::fault("audio.makeBuffer", sim::noCode)) return std::nullopt;
   }
   if (frameCapacity == 0 || format.channelCount == 0 || format.channelCount > maxChannels) return std::nullopt;
   auto impl = std::make_shared<Impl>();
@@ -102,6 +102,7 @@ Engine::Engine() : impl_(std::make_shared<Impl>()) {}
 Format Engine::inputFormat(int bus) const {
   auto guard = sim::lock();
   sim::count("audio.inputFormat");
+  if (sim::fault("audio.inputFormat", sim::noCode)) return Format{};
   const Json* input = sim::member(audioSection(), "input");
   if (bus != 0 || input == nullptr || !input->is_object()) return Format{};
   Format f;
@@ -138,7 +139,7 @@ void Engine::prepare() { sim::count("audio.prepare"); }
 
 bool Engine::start() {
   auto guard = sim::lock();
-  if (flag("engineStartFails")) {
+  if (flag("engineStartFails") || sim::fault("audio.start", sim::noCode)) {
     sim::record({{"event", "audio.start"}, {"started", false}});
     return false;
   }

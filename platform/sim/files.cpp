@@ -70,6 +70,7 @@ namespace files {
 std::optional<std::vector<std::string>> contentsOfDirectory(std::string_view folder, unsigned options) {
   auto guard = sim::lock();
   sim::count("files.contentsOfDirectory");
+  if (sim::fault("files.contentsOfDirectory", sim::noCode)) return std::nullopt;
   const Json* all = folders();
   const Json* entries = all ? sim::member(*all, folder) : nullptr;
   // A folder the world does not list, or lists as anything but entries, cannot be listed.
@@ -89,6 +90,7 @@ std::optional<std::vector<std::string>> contentsOfDirectory(std::string_view fol
 std::optional<std::string> bundleIdentifier(std::string_view bundlePath) {
   auto guard = sim::lock();
   sim::count("files.bundleIdentifier");
+  if (sim::fault("files.bundleIdentifier", sim::noCode)) return std::nullopt;
   const Json* e = sim::installed::entryAt(bundlePath);
   if (!e || !sim::installed::readable(*e)) return std::nullopt;
   const Json* id = sim::member(*e, "bundleId");

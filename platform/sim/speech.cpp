@@ -50,6 +50,7 @@ std::vector<Locale> supportedLocales() {
   auto guard = sim::lock();
   sim::count("speech.supportedLocales");
   std::vector<Locale> out;
+  if (sim::fault("speech.supportedLocales", sim::noCode)) return out;
   for (auto& l : sim::voice::recognizerLocales(speechSection())) out.push_back({l.identifier});
   return out;
 }
@@ -130,6 +131,7 @@ Recognizer::Recognizer(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 std::optional<Recognizer> Recognizer::make(const Locale& locale) {
   auto guard = sim::lock();
   sim::count("speech.makeRecognizer");
+  if (sim::fault("speech.makeRecognizer", sim::noCode)) return std::nullopt;
   auto entry = recognizerLocale(locale.identifier);
   if (!entry || entry->initFails) return std::nullopt;
   return Recognizer(std::make_shared<Impl>(Impl{*entry}));
@@ -139,6 +141,7 @@ Locale Recognizer::locale() const { return {impl_->locale.identifier}; }
 
 bool Recognizer::isAvailable() const {
   auto guard = sim::lock();
+  if (sim::fault("speech.isAvailable", sim::noCode)) return false;
   // Read afresh: availability can change while the helper runs.
   auto entry = recognizerLocale(impl_->locale.identifier);
   return entry && entry->available;
@@ -172,6 +175,11 @@ RecognitionTask Recognizer::recognitionTask(RecognitionRequest& request, ResultH
     });
   };
   const double now = sim::clockNow();
+  // A task that fails at once: its only delivery is the error.
+  if (auto code = sim::fault("speech.recognitionTask", 1)) {
+    deliver({0, std::nullopt, Error{"SimulatedErrorDomain", *code}}, now);
+    return RecognitionTask(task);
+  }
   for (const auto& d : fromStart) deliver(d, now);
   if (!fromEnd.empty()) {
     std::unique_lock<std::mutex> g(req->m);

@@ -40,6 +40,7 @@ std::string folded(std::string_view identifier) {
 
 bool transcriberAvailable() {
   auto guard = sim::lock();
+  if (sim::fault("transcriber.isAvailable", sim::noCode)) return false;
   const Json* a = sim::member(transcriberSection(), "available");
   return a && a->is_boolean() && a->get<bool>();
 }
@@ -47,6 +48,7 @@ bool transcriberAvailable() {
 std::optional<Locale> supportedLocale(const Locale& locale) {
   auto guard = sim::lock();
   sim::count("transcriber.supportedLocale");
+  if (sim::fault("transcriber.supportedLocale", sim::noCode)) return std::nullopt;
   const auto supported = locales("supportedLocales");
   const std::string wanted = folded(locale.identifier);
   if (wanted.empty()) return std::nullopt;
@@ -65,6 +67,7 @@ std::optional<Locale> supportedLocale(const Locale& locale) {
 std::vector<Locale> installedLocales() {
   auto guard = sim::lock();
   sim::count("transcriber.installedLocales");
+  if (sim::fault("transcriber.installedLocales", sim::noCode)) return {};
   return locales("installedLocales");
 }
 
@@ -122,6 +125,7 @@ std::optional<Error> Analyzer::start(InputStream& input) {
   auto guard = sim::lock();
   const Json& t = transcriberSection();
   if (auto e = sim::voice::error(sim::member(t, "startFails"))) return e;
+  if (auto code = sim::fault("transcriber.start", 1)) return Error{"SimulatedErrorDomain", *code};
   std::uint64_t frames = 0;
   Json samples = Json::array();
   {
@@ -149,6 +153,7 @@ std::optional<Error> Analyzer::start(InputStream& input) {
     }
   }
   impl_->transcriber->failure = sim::voice::error(sim::member(t, "resultsFail"));
+  if (auto code = sim::fault("transcriber.results", 1)) impl_->transcriber->failure = Error{"SimulatedErrorDomain", *code};
   impl_->transcriber->cv.notify_all();
   return std::nullopt;
 }
@@ -158,6 +163,7 @@ std::optional<Error> Analyzer::finalizeAndFinishThroughEndOfInput() {
   {
     auto guard = sim::lock();
     failure = sim::voice::error(sim::member(transcriberSection(), "finalizeFails"));
+    if (auto code = sim::fault("transcriber.finalize", 1)) failure = Error{"SimulatedErrorDomain", *code};
   }
   // Finishing ends the module's results whether or not the finalisation itself succeeded.
   {

@@ -15,6 +15,7 @@ constexpr int popUpMenuLevel = 101;
 std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow) {
   auto guard = sim::lock();
   sim::count("windowServer.copyWindowInfo");
+  if (sim::fault("windowServer.copyWindowInfo", sim::noCode)) return std::nullopt;
   const Json& world = sim::world();
   // A query the world fails answers nothing, as when the window server cannot be reached.
   if (const Json* fails = sim::member(world, "windowListFails"); fails && fails->is_array()) {

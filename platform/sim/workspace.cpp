@@ -50,8 +50,9 @@ bool flag(const Json* a, const char* key, bool otherwise) {
   return v && v->is_boolean() ? v->get<bool>() : otherwise;
 }
 
-std::optional<std::string> text(const App& app, const char* key) {
+std::optional<std::string> text(const App& app, const char* key, std::string_view call) {
   auto guard = sim::lock();
+  if (sim::fault(call, sim::noCode)) return std::nullopt;
   const Json* a = entry(app);
   const Json* v = a ? sim::member(*a, key) : nullptr;
   if (!v || !v->is_string()) return std::nullopt;
@@ -64,6 +65,7 @@ std::vector<App> runningApplications() {
   auto guard = sim::lock();
   sim::count("workspace.runningApplications");
   std::vector<App> out;
+  if (sim::fault("workspace.runningApplications", sim::noCode)) return out;
   const Json* apps = sim::member(sim::world(), "applications");
   if (!apps || !apps->is_array()) return out;
   for (const Json& a : *apps) {
@@ -74,6 +76,7 @@ std::vector<App> runningApplications() {
 
 std::optional<App> frontmostApplication() {
   auto guard = sim::lock();
+  if (sim::fault("workspace.frontmostApplication", sim::noCode)) return std::nullopt;
   const Json* front = sim::member(sim::world(), "frontmost");
   if (!front || !front->is_number_integer()) return std::nullopt;
   return applicationWithPid(front->get<std::int32_t>());
@@ -82,6 +85,7 @@ std::optional<App> frontmostApplication() {
 std::optional<App> applicationWithPid(std::int32_t pid) {
   auto guard = sim::lock();
   sim::count("workspace.applicationWithPid");
+  if (sim::fault("workspace.applicationWithPid", sim::noCode)) return std::nullopt;
   const Json* apps = sim::member(sim::world(), "applications");
   if (!apps || !apps->is_array()) return std::nullopt;
   std::optional<App> found;
@@ -122,14 +126,17 @@ int activationPolicy(const App& app) {
   return v->get<int>();
 }
 
-std::optional<std::string> bundleIdentifier(const App& app) { return text(app, "bundleId"); }
-std::optional<std::string> localizedName(const App& app) { return text(app, "name"); }
-std::optional<std::string> bundlePath(const App& app) { return text(app, "bundlePath"); }
-std::optional<std::string> executablePath(const App& app) { return text(app, "executablePath"); }
+std::optional<std::string> bundleIdentifier(const App& app) { return text(app, "bundleId", "workspace.bundleIdentifier"); }
+std::optional<std::string> localizedName(const App& app) { return text(app, "name", "workspace.localizedName"); }
+std::optional<std::string> bundlePath(const App& app) { return text(app, "bundlePath", "workspace.bundlePath"); }
+std::optional<std::string> executablePath(const App& app) {
+  return text(app, "executablePath", "workspace.executablePath");
+}
 
 bool activate(const App& app, unsigned options) {
   auto guard = sim::lock();
   sim::count("workspace.activate");
+  if (sim::fault("workspace.activate", sim::noCode)) return false;
   const Json* a = entry(app);
   if (a == nullptr || flag(a, "terminated", false) || flag(a, "refusesActivation", false)) return false;
   sim::world()["frontmost"] = app.ref().pid;
@@ -141,6 +148,7 @@ std::vector<App> runningApplicationsWithBundleIdentifier(std::string_view bundle
   auto guard = sim::lock();
   sim::count("workspace.runningApplicationsWithBundleIdentifier");
   std::vector<App> out;
+  if (sim::fault("workspace.runningApplicationsWithBundleIdentifier", sim::noCode)) return out;
   const Json* apps = sim::member(sim::world(), "applications");
   if (!apps || !apps->is_array()) return out;
   for (const Json& a : *apps) {
@@ -153,6 +161,7 @@ std::vector<App> runningApplicationsWithBundleIdentifier(std::string_view bundle
 std::optional<std::string> urlForApplicationWithBundleIdentifier(std::string_view bundleId) {
   auto guard = sim::lock();
   sim::count("workspace.urlForApplicationWithBundleIdentifier");
+  if (sim::fault("workspace.urlForApplicationWithBundleIdentifier", sim::noCode)) return std::nullopt;
   return sim::installed::pathFor(bundleId);
 }
 
@@ -274,6 +283,10 @@ void open(const std::optional<std::vector<std::string>>& urls, const std::string
   sim::record(std::move(opened));
   const bool activates = configuration.activates;
   const double now = sim::clockNow();
+  if (sim::fault("workspace.open", sim::noCode)) {
+    sim::scheduleBackground(now, [completion = std::move(completion)] { completion(std::nullopt, std::string(cannotOpen)); });
+    return;
+  }
   const Json* bundle = sim::installed::entryAt(path);
   if (bundle && !sim::installed::readable(*bundle)) bundle = nullptr;
 

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <vector>
 #include <sstream>
 
 namespace sim {
@@ -46,6 +48,16 @@ std::optional<off_t> sizeOf(const std::string& path) {
   return st.st_size;
 }
 
+// One entry of the world's "faults", with how many matching calls it has seen.
+struct FaultRule {
+  std::string call;
+  std::optional<std::string> target;
+  std::uint64_t nth = 1;
+  std::uint64_t times = 1;
+  std::optional<int> code;
+  std::uint64_t seen = 0;
+};
+
 struct State {
   std::recursive_mutex mutex;
   bool loaded = false;
@@ -68,6 +80,9 @@ struct State {
   std::map<std::string, std::uint64_t, std::less<>> counts;
   std::optional<std::string> reportPath;  // where the run's report goes at exit (SIM_REPORT)
   std::vector<std::string> trace;         // guarded by countsMutex; kept only for a report
+  std::vector<FaultRule> faults;
+  std::uint64_t reads = 0;                         // goes up whenever the world is replaced or read
+  std::optional<std::uint64_t> faultsRead;         // the world the rules were read from
 };
 
 // Never destroyed: simulated operations may run on other threads while the process exits.
@@ -108,6 +123,7 @@ void readFile(State& s) {
   closeJournal(s);
   s.world = Json::object();
   ++s.generation;
+  ++s.reads;
   s.stamp = stampOf(*s.path);
   s.text.reset();
   s.journal.reset();
@@ -232,6 +248,36 @@ void loadFromEnvironment(State& s) {
   detail::resetDispatch(startClock(s.world));
 }
 
+// A whole number of at least 1, else `fallback`.
+std::uint64_t positive(const Json* value, std::uint64_t fallback) {
+  if (value == nullptr) return fallback;
+  auto n = json::integral(*value);
+  return n && *n >= 1 ? static_cast<std::uint64_t>(*n) : fallback;
+}
+
+// The rules of the world's "faults"; entries without a call name are ignored.
+std::vector<FaultRule> faultRules(const Json& w) {
+  std::vector<FaultRule> rules;
+  const Json* list = member(w, "faults");
+  if (!list || !list->is_array()) return rules;
+  for (const Json& entry : *list) {
+    const Json* call = member(entry, "call");
+    if (!call || !call->is_string()) continue;
+    FaultRule rule;
+    rule.call = call->get<std::string>();
+    if (const Json* t = member(entry, "target"); t && t->is_string()) rule.target = t->get<std::string>();
+    rule.nth = positive(member(entry, "nth"), 1);
+    rule.times = positive(member(entry, "times"), 1);
+    if (const Json* c = member(entry, "code")) {
+      auto n = json::integral(*c);
+      if (n && *n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max())
+        rule.code = static_cast<int>(*n);
+    }
+    rules.push_back(std::move(rule));
+  }
+  return rules;
+}
+
 }  // namespace
 
 std::unique_lock<std::recursive_mutex> lock() {
@@ -257,6 +303,7 @@ void reset(Json w, std::optional<std::string> path) {
     s.journalEndsLine = true;
     s.cause = Json();
     ++s.generation;
+    ++s.reads;
     // The file then holds this world, and what is kept and recorded goes to its journal.
     if (s.path) writeWhole(s);
   }
@@ -328,6 +375,30 @@ void record(Json entry, std::initializer_list<std::string_view> kept) {
   if (s.path && s.text) append(s, journal::line(keptValues(kept), &entry));
   r.push_back(std::move(entry));
   if (s.path && !s.text) save();
+}
+
+std::optional<int> fault(std::string_view call, int defaultCode, std::string_view target) {
+  auto guard = lock();
+  State& s = state();
+  // Counted afresh only for a world replaced or read again, not for an area's change to it.
+  if (s.faultsRead != s.reads) {
+    s.faults = faultRules(s.world);
+    s.faultsRead = s.reads;
+  }
+  if (s.faults.empty()) return std::nullopt;
+  std::optional<int> injected;
+  std::uint64_t nth = 0;
+  // Every matching rule counts the call, whichever of them fails it.
+  for (FaultRule& rule : s.faults) {
+    if (rule.call != call || (rule.target && *rule.target != target)) continue;
+    const std::uint64_t n = ++rule.seen;
+    if (injected || n < rule.nth || n - rule.nth >= rule.times) continue;
+    injected = rule.code.value_or(defaultCode);
+    nth = n;
+  }
+  if (injected)
+    record({{"event", "fault"}, {"call", call}, {"target", target}, {"nth", nth}, {"code", *injected}});
+  return injected;
 }
 
 double seconds(const Json* value, double fallback) {

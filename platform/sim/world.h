@@ -100,6 +100,16 @@ bool tracing();
 // {"request": id} (desk-helper's request) or {"command": name} (pim-helper's and voice-helper's).
 void setCause(Json cause);
 
+// Fault injection: the world's "faults" fail chosen calls of any platform operation, by their
+// order (the n-th call of it, and as many after it as the rule says). Every simulated operation
+// asks before doing its work, with its name "<area>.<operation>" (each area's page lists them),
+// what it is made on when the area names that (an attribute, an action; else empty) and the code
+// it fails with by default; the answer is the code to fail with now, or nothing. Each injected
+// fault is recorded as {"event": "fault", "call", "target", "nth", "code"}.
+std::optional<int> fault(std::string_view call, int defaultCode, std::string_view target = {});
+// The default code of a call whose failure is an absent or empty answer rather than a code.
+inline constexpr int noCode = 0;
+
 // The virtual clock, seconds since 1970. Starts at the world's "clock" (a number or an ISO 8601
 // text), else at 2026-01-01T00:00:00Z.
 double clockNow();
