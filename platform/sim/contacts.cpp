@@ -271,6 +271,7 @@ std::optional<Error> Store::enumerateContacts(const FetchRequest& request,
                {"keys", std::move(keys)},
                {"predicate", request.predicate ? Json{{"name", request.predicate->name}} : Json(nullptr)}});
   if (authorizationStatus() != statusAuthorized) return Error{sim::contacts::errorDomain, 100};  // not authorized
+  if (auto code = sim::fault("contacts.enumerate", 1)) return Error{sim::contacts::errorDomain, *code};
   const auto fault = sim::contacts::enumerateFault();
   std::vector<std::string> queryWords;
   if (request.predicate)

@@ -26,6 +26,8 @@ Json& mutableSection() {
 }
 
 bool failing(std::string_view call) {
+  // The n-th call failed by the world's faults, or every call the store's "fail" list names.
+  if (fault(std::string("eventkit.").append(call), noCode)) return true;
   const Json* list = member(section(), "fail");
   if (!list || !list->is_array()) return false;
   for (const Json& entry : *list)

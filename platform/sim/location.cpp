@@ -90,6 +90,7 @@ void recordCall(const char* event, Json extra = Json::object()) {
 bool locationServicesEnabled() {
   auto guard = sim::lock();
   sim::count("location.locationServicesEnabled");
+  if (sim::fault("location.locationServicesEnabled", sim::noCode)) return false;
   return flag(section(), "servicesEnabled", false);
 }
 

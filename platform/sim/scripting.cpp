@@ -87,6 +87,7 @@ void setParamDescriptor(const DescriptorRef& event, const DescriptorRef& value, 
 ScriptRef scriptWithSource(std::string_view source) {
   auto guard = sim::lock();
   sim::count("scripting.scriptWithSource");
+  if (sim::fault("scripting.scriptWithSource", sim::noCode)) return nullptr;
   if (const Json* s = scriptingWorld()) {
     if (const Json* refuse = sim::member(*s, "refuseSource"); refuse && refuse->is_boolean() && refuse->get<bool>())
       return nullptr;
@@ -98,6 +99,7 @@ std::optional<Json> executeAppleEvent(const ScriptRef& script, const DescriptorR
   using sim::scripting::errorDictionary;
   auto guard = sim::lock();
   sim::count("scripting.executeAppleEvent");
+  if (auto code = sim::fault("scripting.executeAppleEvent", errAEEventNotHandled)) return errorDictionary(*code);
   if (const Json* s = scriptingWorld()) {
     if (const Json* e = sim::member(*s, "executeError")) return *e;
   }
