@@ -27,7 +27,11 @@ sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->inner;
 
 int close(sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); }
 int read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-  if (auto code = sim::fault("store.read", SQLITE_IOERR_READ)) return *code;
+  if (auto code = sim::fault("store.read", SQLITE_IOERR_READ)) {
+    // As the default layer does for a short read, the part not read is zeros.
+    std::memset(buffer, 0, static_cast<std::size_t>(amount));
+    return *code;
+  }
   return inner(f)->pMethods->xRead(inner(f), buffer, amount, offset);
 }
 int write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {

@@ -1,0 +1,122 @@
+// Every call pim-helper's messages commands make to the store's file layer and to the scripting
+// layer, failed one at a time through the world's faults, over a store shaped like a user's: each
+// call is failed at its first, second, ... occurrence with each code the layer gives for it, until
+// the run makes no such call any more. The answer is always the clean run's value or one of the
+// command's error codes: never part of a list, never a message sent that the answer denies.
+#include "tests/pim/helper_run.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pimtest {
+namespace {
+
+constexpr std::int64_t base = 700'000'000;  // seconds since 2001
+const std::string direct = "iMessage;-;+15550101";
+const std::string group = "iMessage;+;chat100";
+
+struct Call {
+  const char* name;
+  std::vector<int> codes;
+};
+
+const std::vector<Call> calls = {
+    {"store.open", {SQLITE_CANTOPEN, SQLITE_IOERR}},
+    {"store.read", {SQLITE_IOERR_READ, SQLITE_IOERR_SHORT_READ, SQLITE_CORRUPT}},
+    {"store.fileSize", {SQLITE_IOERR_FSTAT}},
+    {"store.lock", {SQLITE_BUSY, SQLITE_IOERR_LOCK}},
+    {"store.shmMap", {SQLITE_IOERR_SHMMAP, SQLITE_BUSY}},
+    {"store.shmLock", {SQLITE_BUSY}},
+    {"scripting.scriptWithSource", {0}},
+    {"scripting.executeAppleEvent", {-1708, -1712, -1743, -1728}},
+};
+
+const std::set<std::string> errors = {"denied", "failed", "target"};
+
+// A one-to-one chat and a group of two, forty messages between them, and Messages showing both.
+struct WalkHome : MessagesHome {
+  WalkHome() {
+    auto& s = store();
+    auto alice = s.handle("+15550101");
+    auto bob = s.handle("bob@example.com");
+    auto one = s.chat(direct, {alice});
+    auto two = s.chat(group, {bob, alice}, "Climbing");
+    s.begin();
+    for (int i = 0; i < 40; ++i)
+      s.message({.guid = std::string("m").append(std::to_string(i)),
+                 .text = std::string(200, static_cast<char>('a' + i % 26)),
+                 .date = nanoseconds(base + i),
+                 .handle = i % 3 == 0 ? bob : alice},
+                {i % 2 == 0 ? one : two});
+    s.commit();
+    world["messages"] = {
+        {"automation", "allowed"},
+        {"chats",
+         {{{"id", direct}, {"participants", {{{"id", "p-alice"}, {"handle", "+15550101"}}}}},
+          {{"id", group},
+           {"participants", {{{"id", "p-alice"}, {"handle", "+15550101"}}, {{"id", "p-bob"}, {"handle", "bob@example.com"}}}}}}},
+    };
+  }
+
+  struct Outcome {
+    Json answer;
+    bool faulted = false;
+    int sent = 0;
+  };
+
+  Outcome run(const std::string& command, const Json& arguments) {
+    Outcome o;
+    o.answer = ask(command, arguments);
+    const Json after = worldAfter();
+    for (const Json& e : after.value("record", Json::array())) {
+      o.faulted = o.faulted || e.value("event", "") == "fault";
+      o.sent += e.value("event", "") == "messages.send";
+    }
+    return o;
+  }
+};
+
+void walk(const std::string& command, const Json& arguments) {
+  WalkHome home;
+  home.world.erase("faults");
+  const auto clean = home.run(command, arguments);
+  ASSERT_TRUE(clean.answer.contains("ok")) << command << clean.answer;
+  for (const Call& call : calls) {
+    for (int code : call.codes) {
+      for (int nth = 1;; ++nth) {
+        home.world["faults"] = {{{"call", call.name}, {"nth", nth}, {"code", code}}};
+        const auto o = home.run(command, arguments);
+        if (!o.faulted) break;  // the run makes no more such calls
+        SCOPED_TRACE(command + " " + call.name + " #" + std::to_string(nth) + " code " + std::to_string(code));
+        ASSERT_TRUE(o.answer.is_object() && o.answer.size() == 1) << o.answer;
+        if (o.answer.contains("ok")) {
+          EXPECT_EQ(o.answer, clean.answer);
+        } else {
+          ASSERT_TRUE(o.answer.value("error", Json()).is_string()) << o.answer;
+          EXPECT_TRUE(errors.count(o.answer["error"].get<std::string>())) << o.answer;
+        }
+        // A message goes out only with an answer that says so.
+        EXPECT_EQ(o.sent, o.answer.contains("ok") ? clean.sent : 0);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(MessagesFaultWalk, RecentOverEveryChatAndOneChat) {
+  walk("recent", {{"limit", 30}});
+  walk("recent", {{"chat", group}, {"people", {"+15550101", "bob@example.com"}}, {"limit", 10}});
+}
+
+TEST(MessagesFaultWalk, AccessChatAndSend) {
+  walk("access", Json::object());
+  walk("chat", {{"chat", group}});
+  walk("send", {{"chat", direct}, {"text", "on my way"}, {"recipient", "+15550101"}});
+}
+
+}  // namespace
+}  // namespace pimtest
