@@ -70,6 +70,11 @@ const Shape session{.kind = Kind::object, .anyKey = true, .othersAsIs = true, .k
 
 const Shape recordEntry{.kind = Kind::object, .anyKey = true, .about = "an object"};
 const Shape record{.kind = Kind::array, .items = &recordEntry, .about = "an array of objects"};
+const Shape firstCall{.kind = Kind::integer, .min = 1, .about = "an integer >= 1"};
+constexpr std::array faultFields{Field{"call", &text}, Field{"target", &text}, Field{"nth", &firstCall},
+                                 Field{"times", &firstCall}, Field{"code", &integer}};
+const Shape callFault{.kind = Kind::object, .fields = faultFields, .about = "a fault object {call, target, nth, times, code}"};
+const Shape faults{.kind = Kind::array, .items = &callFault, .about = "an array of fault objects"};
 
 // ---- accessibility and the window server (world-accessibility.md) ----
 // The platform's role and subrole names (a misspelt one reads as a role of its own, which the
@@ -590,6 +595,7 @@ constexpr std::array top{
     Field{"applications", &applications},
     Field{"frontmost", &integer},
     Field{"record", &record},
+    Field{"faults", &faults},
     Field{"clockPauses", &secondsList},
     Field{"installed", &installed},
     // accessibility and the window server
