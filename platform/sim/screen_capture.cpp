@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -96,9 +97,11 @@ std::optional<Window> fromWindowList(const Json& e, bool onScreenOnly) {
   return Window{*id, integer<std::int32_t>(sim::member(e, "kCGWindowOwnerPID")), {*x, *y, *width, *height}};
 }
 
+// A sample's entry is shared by all its repeats: a long timeline costs a time per delivery, not
+// a copy of the entry.
 struct Planned {
   double at = 0;
-  Json sample;
+  std::shared_ptr<const Json> sample;
 };
 
 // The scripted samples, repeats expanded, in time order, delivered no closer together than the
@@ -108,11 +111,12 @@ std::vector<Planned> plan(const Json* samples, double interval, std::uint64_t& c
   if (samples && samples->is_array()) {
     for (const Json& s : *samples) {
       if (!s.is_object()) continue;
+      const auto shared = std::make_shared<const Json>(s);
       const double at = sim::seconds(sim::member(s, "at"), 0);
       auto repeat = integer<std::int64_t>(sim::member(s, "repeat")).value_or(1);
       repeat = std::clamp<std::int64_t>(repeat, 0, largestRepeat);
       const double every = sim::seconds(sim::member(s, "every"), 0);
-      for (std::int64_t i = 0; i < repeat; ++i) scripted.push_back({at + static_cast<double>(i) * every, s});
+      for (std::int64_t i = 0; i < repeat; ++i) scripted.push_back({at + static_cast<double>(i) * every, shared});
     }
   }
   std::stable_sort(scripted.begin(), scripted.end(), [](const Planned& a, const Planned& b) { return a.at < b.at; });
@@ -248,7 +252,7 @@ std::optional<Error> startCapture(const Stream& stream) {
   if (coalesced) sim::count("capture.coalesced", coalesced);
   const Stream held = stream;
   for (Planned& p : planned)
-    sim::scheduleBackground(start + p.at, [held, sample = std::move(p.sample)] { deliver(held, sample); });
+    sim::scheduleBackground(start + p.at, [held, sample = std::move(p.sample)] { deliver(held, *sample); });
   if (const Json* timeline = key("timeline"); timeline && timeline->is_array()) {
     for (const Json& change : *timeline) {
       const Json* patch = sim::member(change, "patch");
