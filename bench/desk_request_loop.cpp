@@ -2,12 +2,12 @@
 // 200-byte request and a 4096-byte one. Prints each mean and the ratio to the floor.
 #include "bench/support/spawn.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 

@@ -52,21 +52,27 @@ Json busyYear() {
     const double start = yearStart + std::floor(std::uniform_real_distribution<>(0, 364)(random)) * 86400 +
                          (n % 5 == 0 ? 0 : 3600.0 * (7 + n % 11));
     const bool allDay = n % 5 == 0;
-    place({{"id", "single-" + std::to_string(n)}, {"start", start}, {"end", start + (allDay ? 86399 : 1800 * (1 + n % 4))}}, allDay, n);
+    place({{"id", "single-" + std::to_string(n)},
+           {"start", start},
+           {"end", start + (allDay ? 86399 : 1800 * (1 + n % 4))}},
+          allDay, n);
   }
   for (int n = 0; n < 35; ++n) {
     const double start = yearStart + 86400.0 * (n % 7) + (n % 5 == 0 ? 0 : 3600.0 * (8 + n % 9));
     const bool allDay = n % 5 == 0;
-    place({{"id", "series-" + std::to_string(n)}, {"start", start}, {"end", start + (allDay ? 86399 : 2700)},
+    place({{"id", "series-" + std::to_string(n)},
+           {"start", start},
+           {"end", start + (allDay ? 86399 : 2700)},
            {"recurrence", {{"frequency", n < 30 ? "weekly" : "daily"}, {"interval", 1}}}},
           allDay, n);
   }
-  return {{"timeZone", "Europe/Berlin"},
-          {"eventkit",
-           {{"authorization", {{"event", "fullAccess"}}},
-            {"sources", {{{"id", "src"}, {"title", "iCloud"}}}},
-            {"calendars", {{{"id", "cal"}, {"source", "src"}, {"title", "Busy"}, {"entityTypes", 1}, {"writable", true}}}},
-            {"events", events}}}};
+  return {
+      {"timeZone", "Europe/Berlin"},
+      {"eventkit",
+       {{"authorization", {{"event", "fullAccess"}}},
+        {"sources", {{{"id", "src"}, {"title", "iCloud"}}}},
+        {"calendars", {{{"id", "cal"}, {"source", "src"}, {"title", "Busy"}, {"entityTypes", 1}, {"writable", true}}}},
+        {"events", events}}}};
 }
 
 std::vector<eventkit::Event> fetchYear() {
@@ -130,7 +136,8 @@ void DayTextNewFormatterPerCall(benchmark::State& state) {
   for (auto _ : state) {
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat f(UNICODE_STRING_SIMPLE("yyyy-MM-dd"), icu::Locale("en_US_POSIX"), status);
-    f.adoptCalendar(new icu::GregorianCalendar(icu::TimeZone::createTimeZone("Europe/Berlin"), icu::Locale("en_US_POSIX"), status));
+    f.adoptCalendar(
+        new icu::GregorianCalendar(icu::TimeZone::createTimeZone("Europe/Berlin"), icu::Locale("en_US_POSIX"), status));
     icu::UnicodeString out;
     f.format((date += 3600) * 1000, out);
     std::string text;
@@ -147,8 +154,12 @@ void ExpansionOfAnOldDailySeriesForOneWeek(benchmark::State& state) {
   sim::reset({{"timeZone", "Europe/Berlin"},
               {"eventkit",
                {{"calendars", {{{"id", "cal"}, {"entityTypes", 1}}}},
-                {"events", {{{"id", "s"}, {"calendar", "cal"}, {"start", "1990-01-01T09:00:00"}, {"end", "1990-01-01T09:15:00"},
-                             {"recurrence", {{"frequency", "daily"}}}}}}}}});
+                {"events",
+                 {{{"id", "s"},
+                   {"calendar", "cal"},
+                   {"start", "1990-01-01T09:00:00"},
+                   {"end", "1990-01-01T09:15:00"},
+                   {"recurrence", {{"frequency", "daily"}}}}}}}}});
   eventkit::Calendar c;
   c.calendarIdentifier = "cal";
   const auto store = eventkit::newStore();
@@ -158,7 +169,8 @@ void ExpansionOfAnOldDailySeriesForOneWeek(benchmark::State& state) {
     if (events.size() != 7) state.SkipWithError("a week of a daily series is 7 occurrences");
     benchmark::DoNotOptimize(events);
   }
-  state.counters["steps"] = static_cast<double>(sim::counted("eventkit.occurrenceSteps")) / static_cast<double>(state.iterations());
+  state.counters["steps"] =
+      static_cast<double>(sim::counted("eventkit.occurrenceSteps")) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BusyYearSideBySide)->Unit(benchmark::kMicrosecond)->MinTime(2);
@@ -181,12 +193,12 @@ class Ratios : public benchmark::ConsoleReporter {
     const double helper = times_["BusyYearSideBySide.helper_us"], floor = times_["BusyYearSideBySide.floor_us"];
     if (floor > 0) {
       const double ratio = helper / floor;
-      std::printf("busy year: helper %.1f us, floor %.1f us, ratio %.2f (goal within %.1fx): %s\n", helper, floor, ratio,
-                  floorRatioGoal, ratio <= floorRatioGoal ? "met" : "missed");
+      std::printf("busy year: helper %.1f us, floor %.1f us, ratio %.2f (goal within %.1fx): %s\n", helper, floor,
+                  ratio, floorRatioGoal, ratio <= floorRatioGoal ? "met" : "missed");
     }
     if (times_["DayTextKeptFormatter"] > 0)
-      std::printf("day text: new formatter per call %.2f us, kept per zone %.3f us\n", times_["DayTextNewFormatterPerCall"],
-                  times_["DayTextKeptFormatter"]);
+      std::printf("day text: new formatter per call %.2f us, kept per zone %.3f us\n",
+                  times_["DayTextNewFormatterPerCall"], times_["DayTextKeptFormatter"]);
   }
 
  private:

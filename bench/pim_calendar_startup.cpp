@@ -78,7 +78,11 @@ int main(int argc, char** argv) {
         {"calendars",
          {{{"id", "cal-home"}, {"source", "src-icloud"}, {"title", "Home"}, {"entityTypes", 1}, {"writable", true}},
           {{"id", "cal-work"}, {"source", "src-icloud"}, {"title", "Work"}, {"entityTypes", 1}, {"writable", true}},
-          {{"id", "cal-holidays"}, {"source", "src-icloud"}, {"title", "Holidays"}, {"entityTypes", 1}, {"writable", false}}}}}}};
+          {{"id", "cal-holidays"},
+           {"source", "src-icloud"},
+           {"title", "Holidays"},
+           {"entityTypes", 1},
+           {"writable", false}}}}}}};
   std::ofstream(world) << small.dump(2);
   const std::vector<std::string> env = {"SIM_WORLD=" + world.string()};
 

@@ -40,12 +40,14 @@ Json store() {
   Json contacts = Json::array();
   for (int i = 0; i < contactCount; ++i) {
     const std::string n = std::to_string(i);
-    contacts.push_back({{"givenName", "Given" + n},
-                        {"familyName", "Family" + n},
-                        {"organizationName", i % 3 ? "" : "Company " + n},
-                        {"emails", {"Given.Family" + n + "@Example" + std::to_string(i % 97) + ".com", "g" + n + "@mail.example.org"}},
-                        {"phones", {"+1 (555) 01" + std::to_string(i % 10) + "-" + digits4(i + 1111),
-                                    "+49 30 " + digits4(i * 7 + 1) + " " + digits4(i * 13 + 2)}}});
+    contacts.push_back(
+        {{"givenName", "Given" + n},
+         {"familyName", "Family" + n},
+         {"organizationName", i % 3 ? "" : "Company " + n},
+         {"emails", {"Given.Family" + n + "@Example" + std::to_string(i % 97) + ".com", "g" + n + "@mail.example.org"}},
+         {"phones",
+          {"+1 (555) 01" + std::to_string(i % 10) + "-" + digits4(i + 1111),
+           "+49 30 " + digits4(i * 7 + 1) + " " + digits4(i * 13 + 2)}}});
   }
   return {{"contacts", {{"authorization", "authorized"}, {"contacts", contacts}}}};
 }

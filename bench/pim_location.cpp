@@ -24,11 +24,14 @@ constexpr double allowanceMs = 1.0;
 
 int main(int argc, char** argv) {
   const int runs = bench::runsFromArguments(argc, argv);
-  const json fixWorld = {{"clock", "2026-03-09T09:00:00Z"},
-                         {"location",
-                          {{"servicesEnabled", true},
-                           {"authorization", "authorized"},
-                           {"updates", {{{"at", 19.9}, {"locations", {{{"latitude", 52.52}, {"longitude", 13.405}, {"horizontalAccuracy", 65}}}}}}}}}};
+  const json fixWorld = {
+      {"clock", "2026-03-09T09:00:00Z"},
+      {"location",
+       {{"servicesEnabled", true},
+        {"authorization", "authorized"},
+        {"updates",
+         {{{"at", 19.9},
+           {"locations", {{{"latitude", 52.52}, {"longitude", 13.405}, {"horizontalAccuracy", 65}}}}}}}}}};
   const json promptWorld = {{"clock", "2026-03-09T09:00:00Z"}, {"location", {{"servicesEnabled", true}}}};
   const json contactsWorld = {{"contacts", {{"authorization", "authorized"}}}};
   const std::vector<bench::StartupCase> cases = {
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
       {"location access, 85 s time-out", {"location", "access"}, promptWorld, "{\"error\":\"failed\"}"},
       {"contacts access (start-up)", {"contacts", "access"}, contactsWorld, "{\"ok\":true}"},
   };
-  bench::compareWithFloor("bench-pim-location", cases, PIM_HELPER, PIM_STARTUP_FLOOR, runs, floorRatioGoal, allowanceMs);
+  bench::compareWithFloor("bench-pim-location", cases, PIM_HELPER, PIM_STARTUP_FLOOR, runs, floorRatioGoal,
+                          allowanceMs);
   return 0;
 }

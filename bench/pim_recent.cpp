@@ -71,8 +71,7 @@ struct Sample {
   std::string out;
 };
 
-Sample runOnce(const std::vector<std::string>& argv, const std::string& input,
-               const std::vector<std::string>& env) {
+Sample runOnce(const std::vector<std::string>& argv, const std::string& input, const std::vector<std::string>& env) {
   const auto start = std::chrono::steady_clock::now();
   const bench::Spawned child = bench::spawn(argv, env);
   if (!input.empty() && write(child.in, input.data(), input.size()) < 0) std::abort();
@@ -197,9 +196,9 @@ StoreSet storesOf(const fs::path& root, std::int64_t messages) {
       for (std::size_t f = 0; f < chats.size(); ++f) {
         const std::size_t index = history.chatGuids.size() - chats.size() + f;
         const std::string& guid = history.chatGuids[index];
-        const std::int64_t size =
-            count(store.db(), "SELECT count(*) FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID WHERE c.guid = ?1",
-                  guid);
+        const std::int64_t size = count(
+            store.db(), "SELECT count(*) FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID WHERE c.guid = ?1",
+            guid);
         cases.push_back({{"name", chats[f].kind + " of " + withThousands(size)},
                          {"size", size},
                          {"chat", guid},
@@ -215,12 +214,13 @@ StoreSet storesOf(const fs::path& root, std::int64_t messages) {
     {
       sqlite3* db = nullptr;
       sqlite3_open(storeOf(set.stats).c_str(), &db);
-      if (sqlite3_exec(db, "ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+      if (sqlite3_exec(db, "ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
       sqlite3_close(db);
     }
     std::ofstream(dir / shapeVersion) << "done\n";
-    std::cerr << "generated in "
-              << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() << " s\n";
+    std::cerr << "generated in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()
+              << " s\n";
   }
   std::ifstream(dir / "cases.json") >> set.cases;
   return set;
@@ -228,8 +228,8 @@ StoreSet storesOf(const fs::path& root, std::int64_t messages) {
 
 // The floor plans pim_floor knows, in the order of the table's columns.
 struct FloorPlan {
-  const char* name;     // pim_floor's
-  const char* column;   // the table's
+  const char* name;    // pim_floor's
+  const char* column;  // the table's
   bool oneChatOnly;
   bool exactOnlyWithTrigger;  // trusts the join table's dates
 };
@@ -254,24 +254,32 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (flag == "--full") full = true;
-    else if (flag == "--markdown") markdown = true;
-    else if (flag == "--without-trigger") withoutTrigger = true;
-    else if (flag == "--runs" && hasValue) runs = std::stoi(argv[++i]);
-    else if (flag == "--dir" && hasValue) dir = argv[++i];
-    else if (flag == "--helper" && hasValue) helper = argv[++i];
-    else if (flag == "--compare" && hasValue) compared = argv[++i];
+    if (flag == "--full")
+      full = true;
+    else if (flag == "--markdown")
+      markdown = true;
+    else if (flag == "--without-trigger")
+      withoutTrigger = true;
+    else if (flag == "--runs" && hasValue)
+      runs = std::stoi(argv[++i]);
+    else if (flag == "--dir" && hasValue)
+      dir = argv[++i];
+    else if (flag == "--helper" && hasValue)
+      helper = argv[++i];
+    else if (flag == "--compare" && hasValue)
+      compared = argv[++i];
     else if (flag == "--sizes" && hasValue) {
       std::stringstream list(argv[++i]);
       for (std::string n; std::getline(list, n, ',');) sizes.push_back(std::stoll(n));
     } else {
-      std::cerr << "usage: bench_pim_recent [--full] [--sizes N,N,...] [--runs R] [--dir D] [--helper PATH] [--markdown]"
-                   " [--without-trigger] [--compare PATH]\n";
+      std::cerr
+          << "usage: bench_pim_recent [--full] [--sizes N,N,...] [--runs R] [--dir D] [--helper PATH] [--markdown]"
+             " [--without-trigger] [--compare PATH]\n";
       return 2;
     }
   }
-  if (sizes.empty()) sizes = full ? std::vector<std::int64_t>{10'000, 100'000, 1'000'000}
-                                  : std::vector<std::int64_t>{10'000, 100'000};
+  if (sizes.empty())
+    sizes = full ? std::vector<std::int64_t>{10'000, 100'000, 1'000'000} : std::vector<std::int64_t>{10'000, 100'000};
   if (runs == 0) runs = full ? 31 : 21;
   const fs::path floorProgram = PIM_FLOOR;
 
@@ -281,9 +289,11 @@ int main(int argc, char** argv) {
   if (compared) std::printf(" %9s", "before");
   std::printf("\n");
   std::string table =
-      "| store | case | pim-helper ms | floor ms | ratio | peak MB | chat whole ms | date walk ms | date index alone ms | "
+      "| store | case | pim-helper ms | floor ms | ratio | peak MB | chat whole ms | date walk ms | date index alone "
+      "ms | "
       "join dates ms |";
-  table += compared ? " before ms |\n|---|---|---|---|---|---|---|---|---|---|---|\n" : "\n|---|---|---|---|---|---|---|---|---|---|\n";
+  table += compared ? " before ms |\n|---|---|---|---|---|---|---|---|---|---|---|\n"
+                    : "\n|---|---|---|---|---|---|---|---|---|---|\n";
   for (const std::int64_t messages : sizes) {
     const StoreSet set = storesOf(dir, messages);
     std::vector<std::pair<fs::path, std::string>> homes = {{set.plain, ", without sqlite_stat1"},
@@ -373,7 +383,8 @@ int main(int argc, char** argv) {
         }
         if (compared) programs.push_back({{compared->string(), "messages", "recent"}, arguments.dump(), env});
         const auto m = measureTogether(runs, programs);
-        if (compared && m.back().out != m[0].out) std::cerr << "the compared helper answers otherwise: " << c["name"] << "\n";
+        if (compared && m.back().out != m[0].out)
+          std::cerr << "the compared helper answers otherwise: " << c["name"] << "\n";
         const auto answer = json::parse(m[0].out, nullptr, false);
         const bool fewer = oneChat && c["size"].get<std::int64_t>() < 2 * answeredRecords;
         if (!answer.contains("ok") || (!fewer && answer["ok"].size() != static_cast<std::size_t>(answeredRecords)))

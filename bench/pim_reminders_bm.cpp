@@ -41,13 +41,21 @@ Json world() {
       due["second"] = 0;
       due["timeZone"] = ownZone;
     }
-    reminders.push_back({{"id", "rem-" + std::to_string(i)}, {"calendar", "list-inbox"}, {"title", "Reminder " + std::to_string(i)}, {"due", due}});
+    reminders.push_back({{"id", "rem-" + std::to_string(i)},
+                         {"calendar", "list-inbox"},
+                         {"title", "Reminder " + std::to_string(i)},
+                         {"due", due}});
   }
   return {{"timeZone", currentZone},
           {"eventkit",
            {{"authorization", {{"reminder", "fullAccess"}}},
             {"sources", {{{"id", "src-icloud"}, {"title", "iCloud"}}}},
-            {"calendars", {{{"id", "list-inbox"}, {"source", "src-icloud"}, {"title", "Inbox"}, {"entityTypes", 2}, {"writable", true}}}},
+            {"calendars",
+             {{{"id", "list-inbox"},
+               {"source", "src-icloud"},
+               {"title", "Inbox"},
+               {"entityTypes", 2},
+               {"writable", true}}}},
             {"reminders", reminders}}}};
 }
 
@@ -108,9 +116,13 @@ void BM_Floor(benchmark::State& state) {
       Json record = {{"id", r.calendarItemIdentifier}, {"title", r.title.value_or("")}};
       const auto& c = *r.dueDateComponents;
       const dates::ZoneCalendar& cal = calendars.find(c.timeZone.value_or(currentZone))->second;
-      dates::Components f{*c.year, static_cast<int>(*c.month), static_cast<int>(*c.day),
+      dates::Components f{*c.year,
+                          static_cast<int>(*c.month),
+                          static_cast<int>(*c.day),
                           c.hour ? std::optional<int>(static_cast<int>(*c.hour)) : std::nullopt,
-                          static_cast<int>(c.minute.value_or(0)), static_cast<int>(c.second.value_or(0)), 0};
+                          static_cast<int>(c.minute.value_or(0)),
+                          static_cast<int>(c.second.value_or(0)),
+                          0};
       const double date = *cal.date(f);
       record["due"] = c.hour ? dates::iso8601(date) : day.string(date);
       if (c.timeZone) record["timeZone"] = *c.timeZone;
@@ -141,8 +153,8 @@ int main(int argc, char** argv) {
     // only shown, as on a busy machine it is mostly noise.
     met = whole <= floorRatioGoal;
     std::printf("whole command %.3f ms, floor %.3f ms, ratio %.2f\n", helper->second * 1e3, floor->second * 1e3, whole);
-    std::printf("past the fetch (%.3f ms): helper %.1f us, floor %.1f us, ratio %.2f\n", fetched->second * 1e3, own * 1e6,
-                floorOwn * 1e6, own / floorOwn);
+    std::printf("past the fetch (%.3f ms): helper %.1f us, floor %.1f us, ratio %.2f\n", fetched->second * 1e3,
+                own * 1e6, floorOwn * 1e6, own / floorOwn);
   }
   std::printf("goal (within %.1fx the floor): %s\n", floorRatioGoal, met ? "met" : "missed");
   benchmark::Shutdown();

@@ -25,16 +25,19 @@ constexpr double allowanceMs = 0;
 int main(int argc, char** argv) {
   const int runs = bench::runsFromArguments(argc, argv);
   const json sources = {{{"id", "src-icloud"}, {"title", "iCloud"}}, {{"id", "src-work"}, {"title", "Exchange"}}};
-  const json lists = {{{"id", "list-inbox"}, {"source", "src-icloud"}, {"title", "Inbox"}, {"entityTypes", 2}, {"writable", true}},
-                      {{"id", "list-family"}, {"source", "src-icloud"}, {"title", "Family"}, {"entityTypes", 2}, {"writable", false}},
-                      {{"id", "list-team"}, {"source", "src-work"}, {"title", "Team"}, {"entityTypes", 3}, {"writable", true}}};
-  const json world = {{"osVersion", "14.5.0"},
-                      {"timeZone", "Europe/Berlin"},
-                      {"eventkit", {{"authorization", {{"reminder", "fullAccess"}}}, {"sources", sources}, {"calendars", lists}}}};
+  const json lists = {
+      {{"id", "list-inbox"}, {"source", "src-icloud"}, {"title", "Inbox"}, {"entityTypes", 2}, {"writable", true}},
+      {{"id", "list-family"}, {"source", "src-icloud"}, {"title", "Family"}, {"entityTypes", 2}, {"writable", false}},
+      {{"id", "list-team"}, {"source", "src-work"}, {"title", "Team"}, {"entityTypes", 3}, {"writable", true}}};
+  const json world = {
+      {"osVersion", "14.5.0"},
+      {"timeZone", "Europe/Berlin"},
+      {"eventkit", {{"authorization", {{"reminder", "fullAccess"}}}, {"sources", sources}, {"calendars", lists}}}};
   const std::vector<bench::StartupCase> cases = {
       {"reminders access (start-up)", {"reminders", "access"}, world, "{\"ok\":true}"},
       {"reminders lists (start-up)", {"reminders", "lists"}, world, "{\"ok\":[{"},
   };
-  bench::compareWithFloor("bench-pim-reminders", cases, PIM_HELPER, PIM_STARTUP_FLOOR, runs, floorRatioGoal, allowanceMs);
+  bench::compareWithFloor("bench-pim-reminders", cases, PIM_HELPER, PIM_STARTUP_FLOOR, runs, floorRatioGoal,
+                          allowanceMs);
   return 0;
 }

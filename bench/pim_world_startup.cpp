@@ -60,12 +60,15 @@ json largeWorld() {
   json children = json::array();
   std::size_t size = 0;
   for (int i = 0; size < largeWorldBytes; ++i) {
-    json e = {{"id", "e" + std::to_string(i)}, {"AXRole", "AXStaticText"}, {"AXValue", std::string(60, 'x')},
+    json e = {{"id", "e" + std::to_string(i)},
+              {"AXRole", "AXStaticText"},
+              {"AXValue", std::string(60, 'x')},
               {"frame", {i % 1000, i / 1000, 80, 20}}};
     size += e.dump().size() + 1;
     children.push_back(std::move(e));
   }
-  world["accessibility"] = json::array({{{"pid", 500}, {"windows", json::array({{{"id", "w"}, {"children", children}}})}}});
+  world["accessibility"] =
+      json::array({{{"pid", 500}, {"windows", json::array({{{"id", "w"}, {"children", children}}})}}});
   return world;
 }
 
@@ -111,8 +114,9 @@ int main(int argc, char** argv) {
   const double parse = median(3) - median(2);
   const double floor = parse + median(0);
   const double goal = floorRatioGoal * floor;
-  std::printf("2.5 MB start-up %.2f ms; floor (parse %.2f + small start-up %.2f) %.2f ms; ratio %.2f; goal %.2f ms: %s\n",
-              median(1), parse, median(0), floor, median(1) / floor, goal, median(1) <= goal ? "met" : "missed");
+  std::printf(
+      "2.5 MB start-up %.2f ms; floor (parse %.2f + small start-up %.2f) %.2f ms; ratio %.2f; goal %.2f ms: %s\n",
+      median(1), parse, median(0), floor, median(1) / floor, goal, median(1) <= goal ? "met" : "missed");
   fs::remove_all(dir);
   return 0;
 }

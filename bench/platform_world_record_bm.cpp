@@ -33,12 +33,15 @@ Json worldOf(std::size_t bytes) {
   Json children = Json::array();
   std::size_t size = 0;
   for (int i = 0; size < bytes; ++i) {
-    Json e = {{"id", "e" + std::to_string(i)}, {"AXRole", "AXStaticText"}, {"AXValue", std::string(60, 'x')},
+    Json e = {{"id", "e" + std::to_string(i)},
+              {"AXRole", "AXStaticText"},
+              {"AXValue", std::string(60, 'x')},
               {"frame", {i % 1000, i / 1000, 80, 20}}};
     size += e.dump().size() + 1;
     children.push_back(std::move(e));
   }
-  world["accessibility"] = Json::array({{{"pid", 500}, {"windows", Json::array({{{"id", "w"}, {"children", children}}})}}});
+  world["accessibility"] =
+      Json::array({{{"pid", 500}, {"windows", Json::array({{{"id", "w"}, {"children", children}}})}}});
   return world;
 }
 

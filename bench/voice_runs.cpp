@@ -69,9 +69,7 @@ int main() {
   // The dictation world is rewritten for every run, since a run keeps its record in it.
   const std::vector<std::string> dictateArgs = {VOICE_HELPER, "en-US"};
   int lines = 0;
-  const double dictation = meanMs(10, [&] {
-    lines = runOnce(dictateArgs, writeWorld(base + "/d.json", false), "");
-  });
+  const double dictation = meanMs(10, [&] { lines = runOnce(dictateArgs, writeWorld(base + "/d.json", false), ""); });
   const std::vector<std::string> liveArgs = {VOICE_HELPER, "--live", "en_US"};
   const std::string clip(960000, '\x01');
   const double live = meanMs(20, [&] { runOnce(liveArgs, writeWorld(base + "/l.json", true), clip); });

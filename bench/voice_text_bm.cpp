@@ -27,12 +27,12 @@ BENCHMARK(BM_ReportedTextMarked);
 
 std::vector<speech::Locale> manyLocales() {
   std::vector<speech::Locale> out;
-  for (const char* l : {"ar_SA", "ca_ES", "cs_CZ", "da_DK", "de_AT", "de_CH", "de_DE", "el_GR", "en_AE", "en_AU",
-                        "en_CA", "en_GB", "en_ID", "en_IE", "en_IN", "en_NZ", "en_PH", "en_SA", "en_SG", "en_US",
-                        "en_ZA", "es_CL", "es_CO", "es_ES", "es_MX", "es_US", "fi_FI", "fr_BE", "fr_CA", "fr_CH",
-                        "fr_FR", "he_IL", "hi_IN", "hr_HR", "hu_HU", "id_ID", "it_CH", "it_IT", "ja_JP", "ko_KR",
-                        "ms_MY", "nb_NO", "nl_BE", "nl_NL", "pl_PL", "pt_BR", "pt_PT", "ro_RO", "ru_RU", "sk_SK",
-                        "sv_SE", "th_TH", "tr_TR", "uk_UA", "vi_VN", "wuu_CN", "yue_CN", "zh_CN", "zh_HK", "zh_TW"})
+  for (const char* l :
+       {"ar_SA", "ca_ES", "cs_CZ", "da_DK", "de_AT", "de_CH", "de_DE", "el_GR",  "en_AE",  "en_AU", "en_CA", "en_GB",
+        "en_ID", "en_IE", "en_IN", "en_NZ", "en_PH", "en_SA", "en_SG", "en_US",  "en_ZA",  "es_CL", "es_CO", "es_ES",
+        "es_MX", "es_US", "fi_FI", "fr_BE", "fr_CA", "fr_CH", "fr_FR", "he_IL",  "hi_IN",  "hr_HR", "hu_HU", "id_ID",
+        "it_CH", "it_IT", "ja_JP", "ko_KR", "ms_MY", "nb_NO", "nl_BE", "nl_NL",  "pl_PL",  "pt_BR", "pt_PT", "ro_RO",
+        "ru_RU", "sk_SK", "sv_SE", "th_TH", "tr_TR", "uk_UA", "vi_VN", "wuu_CN", "yue_CN", "zh_CN", "zh_HK", "zh_TW"})
     out.push_back({l});
   return out;
 }

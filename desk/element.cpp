@@ -108,8 +108,7 @@ std::optional<geometry::Rect> frameOf(const ax::Element& element) {
   if (!position) return std::nullopt;
   auto size = geometryAttribute(element, ax::attrSize);
   if (!size) return std::nullopt;
-  if (ax::valueType(*position) != ax::valueTypePoint || ax::valueType(*size) != ax::valueTypeSize)
-    return std::nullopt;
+  if (ax::valueType(*position) != ax::valueTypePoint || ax::valueType(*size) != ax::valueTypeSize) return std::nullopt;
   geometry::Point p;
   geometry::Size s;
   if (!ax::valueGetPoint(*position, p) || !ax::valueGetSize(*size, s)) return std::nullopt;

@@ -7,9 +7,9 @@
 #include "platform/io.h"
 #include "platform/process.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 

@@ -49,7 +49,8 @@ void opFill(std::int64_t id, const Json& request) { reply(id, fillEmptyField(req
 void opHighlight(std::int64_t id, const Json& request) {
   auto label = request.find("label");
   static const std::string noLabel;
-  highlight(id, highlightPid(request), label != request.end() && label->is_string() ? label->get_ref<const std::string&>() : noLabel,
+  highlight(id, highlightPid(request),
+            label != request.end() && label->is_string() ? label->get_ref<const std::string&>() : noLabel,
             highlightWindow(request));
 }
 

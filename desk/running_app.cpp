@@ -14,7 +14,10 @@ namespace {
 
 void runningAppReply(std::int64_t id, const workspace::App& app, const std::string& bundleId,
                      const std::string& appName) {
-  emit({{"id", id}, {"status", name(Status::ok)}, {"pid", workspace::processIdentifier(app)}, {"appId", bundleId},
+  emit({{"id", id},
+        {"status", name(Status::ok)},
+        {"pid", workspace::processIdentifier(app)},
+        {"appId", bundleId},
         {"app", appName}});
 }
 

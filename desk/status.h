@@ -20,14 +20,22 @@ enum class Status {
 // The word the host app reads in a reply's "status".
 constexpr std::string_view name(Status status) {
   switch (status) {
-    case Status::ok: return "ok";
-    case Status::none: return "none";
-    case Status::error: return "error";
-    case Status::unsupported: return "unsupported";
-    case Status::locked: return "locked";
-    case Status::denied: return "denied";
-    case Status::own: return "own";
-    case Status::ambiguous: return "ambiguous";
+    case Status::ok:
+      return "ok";
+    case Status::none:
+      return "none";
+    case Status::error:
+      return "error";
+    case Status::unsupported:
+      return "unsupported";
+    case Status::locked:
+      return "locked";
+    case Status::denied:
+      return "denied";
+    case Status::own:
+      return "own";
+    case Status::ambiguous:
+      return "ambiguous";
   }
   return "error";
 }

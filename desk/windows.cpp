@@ -127,9 +127,8 @@ std::optional<TopWindow> topWindow(const geometry::Point& point) {
       const OverlayCheck* check = checked.find(*pid);
       if (!check) check = &checked.put(*pid, overlayCovers(*pid, point));
       if (!check->covers) continue;
-      over = Json{{"layer", *layer},
-                  {"ax", check->code},
-                  {"owner", textField(entry, windowserver::keyOwnerName).value_or("")}};
+      over = Json{
+          {"layer", *layer}, {"ax", check->code}, {"owner", textField(entry, windowserver::keyOwnerName).value_or("")}};
     }
     auto number = windowNumber(entry);
     if (!number) continue;

@@ -2,8 +2,8 @@
 #include "desk/request_loop.h"
 #include "platform/sim/world.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include <cstddef>
 #include <cstdint>

@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Json request = {{"id", n}, {"op", "switchApp"}, {"name", name}};
     if (json::isValidObject(request)) desk::dispatchRequest({n, std::move(request)});
   }
-  for (std::string_view line : {R"({"id":30,"op":"openMaps"})",
-                                R"({"id":31,"op":"openMaps","route":{"origin":"A+B","destination":"C&D"}})"}) {
+  for (std::string_view line :
+       {R"({"id":30,"op":"openMaps"})", R"({"id":31,"op":"openMaps","route":{"origin":"A+B","destination":"C&D"}})"}) {
     if (auto request = desk::readRequest(line)) desk::dispatchRequest(*request);
   }
   sim::reset(Json::object());

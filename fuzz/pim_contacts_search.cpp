@@ -21,7 +21,8 @@ Json contactsWorld() {
             {"contacts",
              {{{"givenName", "Anna"}, {"familyName", "Berg"}, {"emails", many}, {"phones", {"+1 (555) 010-9999"}}},
               {{"givenName", "José"}, {"familyName", "Álvarez"}, {"emails", {"jose@café.es", "JOSE@CAFE\u0301.ES"}}},
-              {{"givenName", "محمد"}, {"phones", {"\u0665\u0665\u0665 \u0661\u0662\u0663\u0664", "\uFF10\uFF18\uFF10\uFF10"}}},
+              {{"givenName", "محمد"},
+               {"phones", {"\u0665\u0665\u0665 \u0661\u0662\u0663\u0664", "\uFF10\uFF18\uFF10\uFF10"}}},
               {{"type", "organization"}, {"organizationName", std::string(700, 'o') + "\xF0\x9F\x98\x80"}},
               {{"fullName", nullptr}, {"nickname", "Bob"}, {"emails", {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD@x.org"}}}}}}}};
 }

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (accessAnswers) expectAnswer(pim::run(access, [] { return std::optional<std::string>("{}"); }), {"denied"});
   for (const auto& q : queries)
     for (std::int64_t limit : {std::int64_t{1}, INT64_MAX}) {
-      const std::string input = Json{{"query", q}, {"limit", limit}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+      const std::string input =
+          Json{{"query", q}, {"limit", limit}}.dump(-1, ' ', false, Json::error_handler_t::replace);
       expectAnswer(pim::run(search, [&] { return std::optional<std::string>(input); }), {"denied", "failed"});
     }
   sim::reset(Json::object());

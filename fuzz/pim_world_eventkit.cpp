@@ -52,12 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Json target = {{"calendarId", texts[i]}, {"accountId", texts[i + 1]}};
     ask("events", {{"target", target}, {"from", "2025-01-01T00:00:00Z"}, {"to", "2025-02-01T00:00:00Z"}});
     const std::size_t before = eventCount();
-    const Json answer =
-        ask("create-event", {{"target", target},
-                             {"draft",
-                              {{"title", "x"},
-                               {"timing", {{"allDay", i % 2 == 0}, {"timeZone", "Europe/Berlin"}, {"start", "2025-03-30"}, {"end", "2025-03-31"}}},
-                               {"recurrence", {{"frequency", "daily"}, {"interval", 1}, {"count", 3}}}}}});
+    const Json answer = ask(
+        "create-event",
+        {{"target", target},
+         {"draft",
+          {{"title", "x"},
+           {"timing",
+            {{"allDay", i % 2 == 0}, {"timeZone", "Europe/Berlin"}, {"start", "2025-03-30"}, {"end", "2025-03-31"}}},
+           {"recurrence", {{"frequency", "daily"}, {"interval", 1}, {"count", 3}}}}}});
     if (!answer.contains("ok") && eventCount() != before) std::abort();
   }
   sim::reset(Json::object());

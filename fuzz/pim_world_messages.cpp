@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pim/frame.h"
 #include "pim/messages.h"

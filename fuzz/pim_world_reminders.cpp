@@ -75,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expectAnswer(run("reminder", {{"target", t}, {"id", id}}), {"denied", "failed", "target", "identifier"});
         expectKept("complete-reminder", {{"target", t}, {"id", id}, {"title", texts[(i + 2) % texts.size()]}});
       }
-      expectKept("create-reminder", {{"target", t}, {"title", texts[i]}, {"due", {{"at", texts[i + 1]}, {"timeZone", texts[i]}}}});
-      expectKept("create-reminder", {{"target", t}, {"title", texts[i]}, {"due", {{"at", texts[2]}, {"timeZone", texts[i + 1]}}}});
+      expectKept("create-reminder",
+                 {{"target", t}, {"title", texts[i]}, {"due", {{"at", texts[i + 1]}, {"timeZone", texts[i]}}}});
+      expectKept("create-reminder",
+                 {{"target", t}, {"title", texts[i]}, {"due", {{"at", texts[2]}, {"timeZone", texts[i + 1]}}}});
     }
   }
   sim::reset(Json::object());

@@ -1,10 +1,10 @@
 // The line reader against arbitrary bytes and limits, through a real pipe.
 #include "platform/io.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string text = R"({"record":[{"event":"haptic"}],"a":{"b":[1,2,{"c":null}]},"s":"x"})";
   static const std::uint64_t print = sim::journal::fingerprint(text);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  for (const std::string& journal : {sim::journal::header(text.size(), print) + std::string(bytes), std::string(bytes)}) {
+  for (const std::string& journal :
+       {sim::journal::header(text.size(), print) + std::string(bytes), std::string(bytes)}) {
     Json world = *json::parse(text);
     sim::journal::apply(world, journal, text.size(), print);
     if (!world.is_object()) __builtin_trap();

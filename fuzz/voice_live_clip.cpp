@@ -3,10 +3,10 @@
 #include "platform/sim/world.h"
 #include "voice/live.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 60000) return 0;  // stays within one pipe buffer

@@ -25,9 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The timeline is played on the virtual clock; the handler only counts what arrives.
     speech::RecognitionRequest request;
     int delivered = 0;
-    auto task = r->recognitionTask(request, [&](std::optional<speech::Result>, std::optional<speech::Error>) {
-      ++delivered;
-    });
+    auto task =
+        r->recognitionTask(request, [&](std::optional<speech::Result>, std::optional<speech::Error>) { ++delivered; });
     dispatch::runLoopRunFor(60, [] { return false; });
     request.endAudio();
     dispatch::runLoopRunFor(60, [] { return false; });

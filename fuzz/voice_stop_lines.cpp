@@ -2,11 +2,11 @@
 // count of exact stop lines (LF or CR LF terminated, or a last unterminated line).
 #include "voice/input_watcher.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 

@@ -74,7 +74,8 @@ Json eventRecord(const eventkit::Event& e, CurrentZone& current) {
   if (e.timeZone) record["timeZone"] = *e.timeZone;
   if (e.hasRecurrenceRules || e.isDetached) {
     Json& recurrence = record["recurrence"];
-    recurrence["seriesId"] = e.calendarItemExternalIdentifier ? *e.calendarItemExternalIdentifier : e.calendarItemIdentifier;
+    recurrence["seriesId"] =
+        e.calendarItemExternalIdentifier ? *e.calendarItemExternalIdentifier : e.calendarItemIdentifier;
     recurrence["exception"] = e.isDetached;
     if (e.occurrenceDate) recurrence["originalStart"] = write(*e.occurrenceDate);
   }

@@ -145,7 +145,8 @@ Json contactInfo(const contacts::Contact& contact) {
     return out;
   };
   Json record = {
-      {"name", pim::clipped(contacts::stringFromContact(contact, contacts::formatterStyleFullName).value_or(""), maxText)},
+      {"name",
+       pim::clipped(contacts::stringFromContact(contact, contacts::formatterStyleFullName).value_or(""), maxText)},
       {"emails", listed(contacts::emailAddresses(contact))},
       {"phones", listed(contacts::phoneNumbers(contact))},
   };

@@ -21,7 +21,9 @@ unsigned maskOf(eventkit::EntityType type) {
 
 }  // namespace
 
-bool authorized(eventkit::EntityType type) { return eventkit::authorizationStatus(type) == eventkit::status::fullAccess; }
+bool authorized(eventkit::EntityType type) {
+  return eventkit::authorizationStatus(type) == eventkit::status::fullAccess;
+}
 
 void require(eventkit::EntityType type) {
   if (!authorized(type)) throw pim::HelperError(pim::ErrorCode::denied);

@@ -32,12 +32,18 @@ enum class ErrorCode {
 // The word the host app reads in an answer's "error".
 constexpr std::string_view name(ErrorCode code) {
   switch (code) {
-    case ErrorCode::unsupported: return "unsupported";
-    case ErrorCode::failed: return "failed";
-    case ErrorCode::denied: return "denied";
-    case ErrorCode::target: return "target";
-    case ErrorCode::date: return "date";
-    case ErrorCode::identifier: return "identifier";
+    case ErrorCode::unsupported:
+      return "unsupported";
+    case ErrorCode::failed:
+      return "failed";
+    case ErrorCode::denied:
+      return "denied";
+    case ErrorCode::target:
+      return "target";
+    case ErrorCode::date:
+      return "date";
+    case ErrorCode::identifier:
+      return "identifier";
   }
   return "failed";
 }
@@ -105,8 +111,8 @@ extern template std::optional<Json> optionalField(const Json&, std::string_view)
 std::string clipped(std::string_view text, std::size_t maxText);
 
 // The answer object of a whole run: {"ok": value} or {"error": code}. `arguments` is the command
-// line after the program name; `readInput` reads all of standard input (nothing on a read error or past `maxInputBytes`)
-// and is called only once the command is known.
+// line after the program name; `readInput` reads all of standard input (nothing on a read error or past
+// `maxInputBytes`) and is called only once the command is known.
 Json run(std::span<const std::string_view> arguments, const std::function<std::optional<std::string>()>& readInput);
 
 // The answer's line: compact JSON, or the fixed failure line when the object cannot be written.

@@ -35,7 +35,7 @@ location::Delegate callbacks() {
 }
 
 location::Manager& manager() {
-  static location::Manager& m = [] () -> location::Manager& {
+  static location::Manager& m = []() -> location::Manager& {
     static location::Manager made;
     made.setDelegate(callbacks());
     made.setDesiredAccuracy(location::accuracyHundredMeters);

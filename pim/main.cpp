@@ -3,8 +3,8 @@
 #include "pim/frame.h"
 #include "platform/io.h"
 
-#include <string_view>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
 
 int main(int argc, char** argv) {

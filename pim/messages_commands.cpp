@@ -19,8 +19,8 @@ Json access(const Json&) {
 }
 
 Json recent(const Json& arguments) {
-  const std::int64_t limit =
-      std::clamp(pim::optionalField<std::int64_t>(arguments, "limit").value_or(defaultLimit), smallestLimit, largestLimit);
+  const std::int64_t limit = std::clamp(pim::optionalField<std::int64_t>(arguments, "limit").value_or(defaultLimit),
+                                        smallestLimit, largestLimit);
   auto chat = pim::optionalField<std::string>(arguments, "chat");
   std::optional<std::vector<std::string>> people;
   if (chat) people = pim::field<std::vector<std::string>>(arguments, "people");

@@ -90,11 +90,12 @@ std::string chatFirstStatement() {
 // conditions and the order need are read from each message, and only these two values of the
 // 500 newest pass through the sort (whole rows there cost more than reading the chat).
 std::string chatOrderStatement() {
-  std::string s = "SELECT m.ROWID, c.ROWID\n"
-                  "FROM chat c\n"
-                  "CROSS JOIN chat_message_join j ON c.ROWID = j.chat_id\n"
-                  "CROSS JOIN message m ON j.message_id = m.ROWID\n"
-                  "WHERE c.guid = ?1 AND ";
+  std::string s =
+      "SELECT m.ROWID, c.ROWID\n"
+      "FROM chat c\n"
+      "CROSS JOIN chat_message_join j ON c.ROWID = j.chat_id\n"
+      "CROSS JOIN message m ON j.message_id = m.ROWID\n"
+      "WHERE c.guid = ?1 AND ";
   s += ordinary;
   s += std::string("\n  AND ") + std::string(stillMember) + "\n";
   s += deterministicOrder;
@@ -151,7 +152,9 @@ std::string joinDateStatement(const std::string& index) {
   std::string s(columns);
   s.insert(s.size() - 1, ", m.date IS j.message_date");
   s += "FROM chat c\n"
-       "CROSS JOIN chat_message_join j INDEXED BY " + quotedName(index) + " ON j.chat_id = c.ROWID\n"
+       "CROSS JOIN chat_message_join j INDEXED BY " +
+       quotedName(index) +
+       " ON j.chat_id = c.ROWID\n"
        "CROSS JOIN message m ON m.ROWID = j.message_id\n"
        "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
        "WHERE c.guid = ?1 AND (m.date IS NOT j.message_date OR (";
@@ -330,8 +333,10 @@ std::optional<std::string> Database::joinDateIndex() {
       if (sqlite3_column_int(list.get(), indexListPartial) != 0) continue;
       auto name = textValue(rowValues(list.get(), indexListName + 1)[indexListName]);
       if (!name) continue;
-      if (sqlite3_stricmp(name->c_str(), std::string(usualJoinDateIndex).c_str()) == 0) names.insert(names.begin(), *name);
-      else names.push_back(*name);
+      if (sqlite3_stricmp(name->c_str(), std::string(usualJoinDateIndex).c_str()) == 0)
+        names.insert(names.begin(), *name);
+      else
+        names.push_back(*name);
     }
   }
   auto same = [](const unsigned char* a, std::string_view b) {
@@ -343,7 +348,8 @@ std::optional<std::string> Database::joinDateIndex() {
     std::size_t matched = 0;
     while (matched < std::size(joinDateColumns) && sqlite3_step(info.get()) == SQLITE_ROW) {
       if (!same(sqlite3_column_text(info.get(), indexInfoName), joinDateColumns[matched])) break;
-      if (matched == joinDateColumn && !same(sqlite3_column_text(info.get(), indexInfoCollation), binaryCollation)) break;
+      if (matched == joinDateColumn && !same(sqlite3_column_text(info.get(), indexInfoCollation), binaryCollation))
+        break;
       ++matched;
     }
     if (matched == std::size(joinDateColumns)) return name;
@@ -373,7 +379,8 @@ void Database::readChatWhole(const std::string& chat, const std::function<bool(c
     bind(s.get(), {chat});
     for (int rc; (rc = sqlite3_step(s.get())) != SQLITE_DONE;) {
       if (rc != SQLITE_ROW) throw pim::HelperError(pim::ErrorCode::failed);
-      order.emplace_back(sqlite3_column_int64(s.get(), orderMessageColumn), sqlite3_column_int64(s.get(), orderChatColumn));
+      order.emplace_back(sqlite3_column_int64(s.get(), orderMessageColumn),
+                         sqlite3_column_int64(s.get(), orderChatColumn));
     }
   }
   Statement row = prepare(handle_, wholeRowStatement());
@@ -423,7 +430,11 @@ void Database::messages(const std::optional<std::string>& chat, Plan plan, std::
 std::vector<Row> Database::messageRows(const std::optional<std::string>& chat, Plan plan) {
   std::vector<Row> rows;
   messages(
-      chat, plan, static_cast<std::int64_t>(rowLimit), [&](const Row& row) { rows.push_back(row); return true; },
+      chat, plan, static_cast<std::int64_t>(rowLimit),
+      [&](const Row& row) {
+        rows.push_back(row);
+        return true;
+      },
       [&] { rows.clear(); });
   return rows;
 }

@@ -35,7 +35,9 @@ std::optional<Json> decodeMessage(const Row& row) {
   Json chat(Json::value_t::object);
   auto& chatFields = chat.get_ref<Json::object_t&>();
   chatFields.emplace_hint(chatFields.end(), "id", std::move(*chatGuid));
-  chatFields.emplace_hint(chatFields.end(), "name", chatName(column(row, MessageColumn::chatDisplayName), column(row, MessageColumn::chatIdentifier)));
+  chatFields.emplace_hint(
+      chatFields.end(), "name",
+      chatName(column(row, MessageColumn::chatDisplayName), column(row, MessageColumn::chatIdentifier)));
   fields.emplace_hint(fields.end(), "chat", std::move(chat));
   fields.emplace_hint(fields.end(), "from", std::move(from));
   fields.emplace_hint(fields.end(), "id", std::move(*guid));

@@ -71,7 +71,9 @@ const dates::ZoneCalendar* zoneCalendar(const std::string& id) {
 // The zones of one command's records: their own, or the current one, asked once when needed.
 class Zones {
  public:
-  const dates::ZoneCalendar* get(const std::optional<std::string>& zone) { return zoneCalendar(zone ? *zone : current()); }
+  const dates::ZoneCalendar* get(const std::optional<std::string>& zone) {
+    return zoneCalendar(zone ? *zone : current());
+  }
   const std::string& current() {
     if (!current_) current_ = dates::currentTimeZone();
     return *current_;
@@ -129,7 +131,8 @@ Json reminders(const Json& arguments) {
   // The completion runs on a thread of the platform's and touches only these two.
   auto fetched = std::make_shared<std::optional<std::vector<eventkit::Reminder>>>();
   auto done = std::make_shared<dispatch::Semaphore>();
-  eventkit::fetchReminders(store(), eventkit::predicateForIncompleteReminders(store(), std::nullopt, std::nullopt, {list}),
+  eventkit::fetchReminders(store(),
+                           eventkit::predicateForIncompleteReminders(store(), std::nullopt, std::nullopt, {list}),
                            [fetched, done](std::optional<std::vector<eventkit::Reminder>> got) {
                              *fetched = std::move(got);
                              done->signal();
@@ -155,7 +158,8 @@ eventkit::Reminder approvedReminder(const Json& arguments, bool writable) {
   if (!item) throw pim::HelperError(pim::ErrorCode::identifier);
   auto* reminder = std::get_if<eventkit::Reminder>(&*item);
   // An event, a reminder of another list, or one of no list at all.
-  if (!reminder || !reminder->calendarIdentifier || !pim::sameText(*reminder->calendarIdentifier, list.calendarIdentifier))
+  if (!reminder || !reminder->calendarIdentifier ||
+      !pim::sameText(*reminder->calendarIdentifier, list.calendarIdentifier))
     throw pim::HelperError(pim::ErrorCode::identifier);
   return std::move(*reminder);
 }

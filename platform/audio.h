@@ -31,7 +31,8 @@ struct Format {
 
 // initWithCommonFormat:sampleRate:channels:interleaved:, or nothing when the system refuses the
 // combination.
-[[nodiscard]] std::optional<Format> makeFormat(CommonFormat common, double sampleRate, std::uint32_t channels, bool interleaved);
+[[nodiscard]] std::optional<Format> makeFormat(CommonFormat common, double sampleRate, std::uint32_t channels,
+                                               bool interleaved);
 
 // An AVAudioPCMBuffer: room for `frameCapacity` frames of its format, `frameLength` of them valid.
 class PCMBuffer {

@@ -87,7 +87,7 @@ class Store {
   // block sets its stop flag. Nothing on success; the error when the enumeration failed (possibly
   // after some block calls).
   [[nodiscard]] std::optional<Error> enumerateContacts(const FetchRequest& request,
-                                         const std::function<void(const Contact&, bool& stop)>& block);
+                                                       const std::function<void(const Contact&, bool& stop)>& block);
 
  private:
   struct State;

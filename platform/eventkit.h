@@ -100,7 +100,7 @@ struct Event {
   bool isAllDay = false;
   std::optional<std::string> timeZone;  // nothing: a floating event, read in the current zone
   bool hasRecurrenceRules = false;
-  bool isDetached = false;              // an occurrence changed apart from its series
+  bool isDetached = false;               // an occurrence changed apart from its series
   std::optional<double> occurrenceDate;  // an occurrence's original start
 };
 
@@ -190,7 +190,8 @@ void fetchReminders(const StoreRef& store, const ReminderPredicate& predicate, R
 // calendarItemWithIdentifier:: an event, a reminder, or nothing. An event comes with its
 // identifier, title and calendar facts as far as the store gives them.
 using CalendarItem = std::variant<Event, Reminder>;
-[[nodiscard]] std::optional<CalendarItem> calendarItemWithIdentifier(const StoreRef& store, std::string_view identifier);
+[[nodiscard]] std::optional<CalendarItem> calendarItemWithIdentifier(const StoreRef& store,
+                                                                     std::string_view identifier);
 
 // saveReminder:commit:error:. A new reminder is added (and given its calendarItemIdentifier); a
 // fetched one is changed to what it now holds. Returns the store's error, keeping nothing, or

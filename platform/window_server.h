@@ -34,7 +34,7 @@ inline constexpr const char* keyIsOnscreen = "kCGWindowIsOnscreen";
 [[nodiscard]] std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow);
 
 // Keys of windowLevelForKey.
-inline constexpr int levelKeyFloating = 5;   // kCGFloatingWindowLevelKey
+inline constexpr int levelKeyFloating = 5;    // kCGFloatingWindowLevelKey
 inline constexpr int levelKeyPopUpMenu = 11;  // kCGPopUpMenuWindowLevelKey
 
 // The window level the system uses for the key (CGWindowLevelForKey).

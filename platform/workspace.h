@@ -78,7 +78,7 @@ void openApplication(const std::string& appPath, const OpenConfiguration& config
 
 // Opens the addresses with the application bundle at the path
 // (openURLs:withApplicationAtURL:configuration:completionHandler:). Returns at once, as above.
-void openUrls(const std::vector<std::string>& urls, const std::string& appPath,
-              const OpenConfiguration& configuration, OpenCompletion completion);
+void openUrls(const std::vector<std::string>& urls, const std::string& appPath, const OpenConfiguration& configuration,
+              OpenCompletion completion);
 
 }  // namespace workspace

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Every test: the unit and end-to-end tests in a normal build and again under address and
 # undefined-behaviour sanitizers, a short smoke run of each fuzz target, desk-helper built for
-# Linux against a headless X11 desktop that each of its tests starts and ends, and clang-tidy over
-# the helpers' sources.
+# Linux against a headless X11 desktop that each of its tests starts and ends, the helpers built
+# for release (tests off, warnings fatal, the compiler's optimiser warnings included), clang-tidy
+# over the helpers' sources, and the sources' format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 
 jobs=$(nproc)
-for preset in default asan fuzz linux; do
+for preset in default asan fuzz linux release; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
@@ -24,4 +25,6 @@ echo "== Linux desktop"
 ctest --preset linux -j "$jobs" || status=1
 echo "== clang-tidy"
 scripts/tidy.sh || status=1
+echo "== format"
+scripts/format.sh --check || status=1
 exit $status

@@ -4,11 +4,11 @@
 #include "platform/speech.h"
 #include "platform/text.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
-#include <unistd.h>
 #include <variant>
 
 namespace voice {

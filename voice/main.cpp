@@ -3,8 +3,8 @@
 #include "platform/io.h"
 #include "voice/entry.h"
 
-#include <string>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {

@@ -28,13 +28,20 @@ enum class ErrorCode {
 
 constexpr std::string_view name(ErrorCode code) {
   switch (code) {
-    case ErrorCode::languageNotSupported: return "language-not-supported";
-    case ErrorCode::serviceNotAllowed: return "service-not-allowed";
-    case ErrorCode::notAllowed: return "not-allowed";
-    case ErrorCode::audioCapture: return "audio-capture";
-    case ErrorCode::noSpeech: return "no-speech";
-    case ErrorCode::aborted: return "aborted";
-    case ErrorCode::network: return "network";
+    case ErrorCode::languageNotSupported:
+      return "language-not-supported";
+    case ErrorCode::serviceNotAllowed:
+      return "service-not-allowed";
+    case ErrorCode::notAllowed:
+      return "not-allowed";
+    case ErrorCode::audioCapture:
+      return "audio-capture";
+    case ErrorCode::noSpeech:
+      return "no-speech";
+    case ErrorCode::aborted:
+      return "aborted";
+    case ErrorCode::network:
+      return "network";
   }
   return "network";
 }

@@ -37,9 +37,8 @@ void Session::start(const speech::Recognizer& recognizer) {
   const audio::Format format = engine_.inputFormat(0);
   if (!(format.sampleRate > 0) || format.channelCount == 0) end(ErrorCode::audioCapture);
   // The tap runs on the audio thread and only hands buffers over, unconverted.
-  engine_.installTap(0, tapBufferFrames, format, [request = request_](const audio::PCMBuffer& buffer) mutable {
-    request.append(buffer);
-  });
+  engine_.installTap(0, tapBufferFrames, format,
+                     [request = request_](const audio::PCMBuffer& buffer) mutable { request.append(buffer); });
   engine_.prepare();
   if (!engine_.start()) end(ErrorCode::audioCapture);
 

@@ -1,7 +1,7 @@
 // The floor for the request-loop benchmark: a child that echoes each line it reads, and nothing else.
+#include <unistd.h>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 int main() {
   static char buf[1 << 16];

@@ -3,11 +3,11 @@
 // with the same JSON reader pim-helper links, and writes one line. Built static as pim-helper is.
 #include "platform/json.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 int main() {
   char buffer[4096];

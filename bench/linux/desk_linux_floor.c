@@ -35,9 +35,16 @@ static xcb_window_t root;
 static int calls;
 
 enum { A_WM_STATE, A_WM_NAME, A_WM_CLASS, A_UTF8, A_NET_NAME, A_PID, A_TYPE, A_STATE, A_OPACITY, A_GTK_ID, A_COUNT };
-static const char *atomNames[A_COUNT] = {"WM_STATE", "WM_NAME", "WM_CLASS", "UTF8_STRING", "_NET_WM_NAME",
-                                         "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                         "_NET_WM_WINDOW_OPACITY", "_GTK_APPLICATION_ID"};
+static const char *atomNames[A_COUNT] = {"WM_STATE",
+                                         "WM_NAME",
+                                         "WM_CLASS",
+                                         "UTF8_STRING",
+                                         "_NET_WM_NAME",
+                                         "_NET_WM_PID",
+                                         "_NET_WM_WINDOW_TYPE",
+                                         "_NET_WM_STATE",
+                                         "_NET_WM_WINDOW_OPACITY",
+                                         "_GTK_APPLICATION_ID"};
 static xcb_atom_t atoms[A_COUNT];
 
 struct client {
@@ -209,10 +216,14 @@ static void walk(void) {
   }
   free(t);
   /* Frames: the client window one or two levels down. */
-  struct { int index; xcb_window_t w; } level[MAX_CLIENTS * 4], next[MAX_CLIENTS * 4];
+  struct {
+    int index;
+    xcb_window_t w;
+  } level[MAX_CLIENTS * 4], next[MAX_CLIENTS * 4];
   int levelCount = 0;
   for (int i = 0; i < clientCount; ++i)
-    if (!clients[i].managed && !clients[i].orr && !clients[i].inputOnly) level[levelCount].index = i, level[levelCount++].w = clients[i].frame;
+    if (!clients[i].managed && !clients[i].orr && !clients[i].inputOnly)
+      level[levelCount].index = i, level[levelCount++].w = clients[i].frame;
   for (int depth = 1; depth < 3 && levelCount; ++depth) {
     xcb_query_tree_cookie_t tc[MAX_CLIENTS * 4];
     for (int k = 0; k < levelCount; ++k) tc[k] = xcb_query_tree(xc, level[k].w);
@@ -239,7 +250,8 @@ static void walk(void) {
       if (!clients[next[k].index].managed) level[levelCount++] = next[k];
   }
   xcb_get_property_cookie_t pc[MAX_CLIENTS][9];
-  static const int wanted[9] = {A_PID, A_TYPE, A_STATE, A_NET_NAME, A_WM_NAME, A_WM_CLASS, A_GTK_ID, A_OPACITY, A_OPACITY};
+  static const int wanted[9] = {A_PID,      A_TYPE,   A_STATE,   A_NET_NAME, A_WM_NAME,
+                                A_WM_CLASS, A_GTK_ID, A_OPACITY, A_OPACITY};
   for (int i = 0; i < clientCount; ++i)
     for (int p = 0; p < 9; ++p)
       pc[i][p] = xcb_get_property(xc, 0, p == 8 ? clients[i].frame : clients[i].window, atoms[wanted[p]],
@@ -280,7 +292,10 @@ static struct ref app;
 
 /* The application of the pid among those the registry lists (names' pids known after the first). */
 static int resolve(int pid) {
-  static struct { char name[64]; int pid; } known[64];
+  static struct {
+    char name[64];
+    int pid;
+  } known[64];
   static int knownCount;
   struct ref reg = {"org.a11y.atspi.Registry", ROOT, 0}, apps[64];
   int n = children(&reg, apps, 64);
@@ -356,7 +371,8 @@ static void hit(int x, int y) {
     DBusMessage *m = method(&current, COMP, "GetAccessibleAtPoint");
     dbus_int32_t ix = x, iy = y;
     dbus_uint32_t screen = 0;
-    dbus_message_append_args(m, DBUS_TYPE_INT32, &ix, DBUS_TYPE_INT32, &iy, DBUS_TYPE_UINT32, &screen, DBUS_TYPE_INVALID);
+    dbus_message_append_args(m, DBUS_TYPE_INT32, &ix, DBUS_TYPE_INT32, &iy, DBUS_TYPE_UINT32, &screen,
+                             DBUS_TYPE_INVALID);
     DBusMessage *r = call(m);
     if (!r) return;
     DBusMessageIter it;

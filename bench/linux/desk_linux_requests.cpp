@@ -64,11 +64,12 @@ Samples measure(linuxdesk::DeskHelper& helper, const Json& request, e2e::Child& 
 
 void report(const char* what, const Samples& s) {
   const double helperUs = medianUs(s.helper), floorUs = medianUs(s.floor);
-  std::printf("%-8s desk-helper %8.1f us   floor %8.1f us   ratio %.2f (median of pairs)   D-Bus calls %2d   "
-              "floor per call %6.1f us\n         on a processor per request: desk-helper %7.1f us   floor %7.1f us   "
-              "desk-helper's own work per call %5.2f us\n",
-              what, helperUs, floorUs, medianUs(s.ratio), s.calls, s.calls ? floorUs / s.calls : 0.0, s.helperCpuUs,
-              s.floorCpuUs, s.calls ? (s.helperCpuUs - s.floorCpuUs) / s.calls : 0.0);
+  std::printf(
+      "%-8s desk-helper %8.1f us   floor %8.1f us   ratio %.2f (median of pairs)   D-Bus calls %2d   "
+      "floor per call %6.1f us\n         on a processor per request: desk-helper %7.1f us   floor %7.1f us   "
+      "desk-helper's own work per call %5.2f us\n",
+      what, helperUs, floorUs, medianUs(s.ratio), s.calls, s.calls ? floorUs / s.calls : 0.0, s.helperCpuUs,
+      s.floorCpuUs, s.calls ? (s.helperCpuUs - s.floorCpuUs) / s.calls : 0.0);
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ int main() {
   e2e::Child windowsFloor(DESK_LINUX_FLOOR,
                           {"windows", std::to_string(wx), std::to_string(wy), std::to_string(ww), std::to_string(wh)},
                           desktop.env());
-  report("windows", measure(helper, {{"op", "windows"}, {"x", wx}, {"y", wy}, {"width", ww}, {"height", wh}},
-                            windowsFloor));
+  report("windows",
+         measure(helper, {{"op", "windows"}, {"x", wx}, {"y", wy}, {"width", ww}, {"height", wh}}, windowsFloor));
   return 0;
 }

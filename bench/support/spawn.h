@@ -2,10 +2,10 @@
 // environment given in full. Shared by the whole-process benchmarks.
 #pragma once
 
-#include <cstdlib>
-#include <string>
 #include <sys/types.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace bench {

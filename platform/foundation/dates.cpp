@@ -2,16 +2,16 @@
 
 #include "platform/foundation/civil_days.h"
 
+#include <unicode/basictz.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
-#include <unicode/basictz.h>
 #include <unicode/timezone.h>
 #include <unicode/tztrans.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace dates {
@@ -31,8 +31,8 @@ bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
 }
 
 std::unique_ptr<icu::TimeZone> zone(std::string_view identifier) {
-  icu::UnicodeString id = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(identifier.data(), static_cast<int32_t>(identifier.size())));
+  icu::UnicodeString id =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(identifier.data(), static_cast<int32_t>(identifier.size())));
   std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(id));
   icu::UnicodeString got;
   tz->getID(got);
@@ -196,7 +196,8 @@ struct DayFormatter::Impl {
   icu::SimpleDateFormat* formatter() {
     if (format) return format.get();
     UErrorCode status = U_ZERO_ERROR;
-    auto f = std::make_unique<icu::SimpleDateFormat>(UNICODE_STRING_SIMPLE("yyyy-MM-dd"), icu::Locale("en_US_POSIX"), status);
+    auto f = std::make_unique<icu::SimpleDateFormat>(UNICODE_STRING_SIMPLE("yyyy-MM-dd"), icu::Locale("en_US_POSIX"),
+                                                     status);
     auto cal = gregorian(*zone);
     if (U_FAILURE(status) || !cal) return nullptr;
     f->adoptCalendar(cal.release());
@@ -238,7 +239,8 @@ std::optional<double> DayFormatter::date(std::string_view text) const {
   icu::SimpleDateFormat* f = impl_->formatter();
   if (!f) return std::nullopt;
   icu::ParsePosition position(0);
-  const UDate parsed = f->parse(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), position);
+  const UDate parsed = f->parse(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), position);
   if (position.getErrorIndex() >= 0 || position.getIndex() == 0) return std::nullopt;
   // The parse lands on some instant of the day (after a skipped midnight, the hour after it); the
   // day's first instant is what a day names.

@@ -1,11 +1,11 @@
 #include "platform/io.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unistd.h>
 
 namespace io {
 namespace {

@@ -86,8 +86,7 @@ std::optional<std::int64_t> integral(const Json& value) {
   if (value.is_number_float()) {
     double d = value.get<double>();
     // 2^63 is the first double past the int64 range.
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 ||
-        d >= 9223372036854775808.0)
+    if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
       return std::nullopt;
     return static_cast<std::int64_t>(d);
   }

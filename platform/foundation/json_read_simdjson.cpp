@@ -53,8 +53,7 @@ std::optional<Json> parse(std::string_view text) {
   // simdjson counts the document itself as a level: maxDepth nested values need one more.
   constexpr std::size_t depth = maxDepth + 1;
   if (text.size() > p.capacity() || p.max_depth() != depth) {
-    if (p.allocate(std::max<std::size_t>(text.size(), 4096), depth) != simdjson::SUCCESS)
-      return std::nullopt;
+    if (p.allocate(std::max<std::size_t>(text.size(), 4096), depth) != simdjson::SUCCESS) return std::nullopt;
   }
   simdjson::dom::element root;
   const auto error = p.parse(text.data(), text.size(), true).get(root);

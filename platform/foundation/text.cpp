@@ -32,8 +32,7 @@ bool isAscii(std::string_view s) {
 icu::BreakIterator* characterBreaks() {
   thread_local std::unique_ptr<icu::BreakIterator> it = [] {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> b(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> b(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status)) b.reset();
     return b;
   }();
@@ -215,9 +214,8 @@ bool CaseInsensitiveNeedle::foundIn(std::string_view haystack) const {
     if (!ascii_) return false;
     thread_local std::string lower;
     lower.resize(haystack.size());
-    std::transform(haystack.begin(), haystack.end(), lower.begin(), [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    std::transform(haystack.begin(), haystack.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     const std::string_view h = lower;
     const std::size_t n = asciiFolded_.size();
     for (std::size_t p = h.find(asciiFolded_); p != std::string_view::npos; p = h.find(asciiFolded_, p + 1)) {

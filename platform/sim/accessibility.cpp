@@ -213,7 +213,8 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
   // What the element's place in the tree answers when the world does not say otherwise.
   const bool isApp = ref.node == 0;
   if (attribute == attrChildren && (node->hasChildren || (isApp && tree->hasWindows)))
-    return {success, elementList(isApp && !node->hasChildren ? tree->windows : node->children, ref.pid, c, ref.timeout)};
+    return {success,
+            elementList(isApp && !node->hasChildren ? tree->windows : node->children, ref.pid, c, ref.timeout)};
   if (isApp && attribute == attrWindows && tree->hasWindows)
     return {success, elementList(tree->windows, ref.pid, c, ref.timeout)};
   if (isApp && attribute == attrRole) return {success, {std::string(roleApplication)}};

@@ -110,7 +110,7 @@ double delayIn(const Json* v) {
 int codeIn(const Json* v, int otherwise) {
   auto c = integerIn(v);
   return c && *c >= std::numeric_limits<int>::min() && *c <= std::numeric_limits<int>::max() ? static_cast<int>(*c)
-                                                                                              : otherwise;
+                                                                                             : otherwise;
 }
 
 Answer parseAnswer(const Json& v, std::int32_t pid) {
@@ -197,8 +197,8 @@ Tree buildTree(const Json& given, std::int32_t pid, const std::string& pointer) 
   tree.nodes[0].delay = inherit;
   tree.nodes[0].window = noNode;
   // The focus shorthands answer the application's focus attributes unless those are given.
-  for (const auto& [key, name] : {std::pair{"focusedWindow", ::ax::attrFocusedWindow},
-                                  std::pair{"focusedElement", ::ax::attrFocusedUIElement}}) {
+  for (const auto& [key, name] :
+       {std::pair{"focusedWindow", ::ax::attrFocusedWindow}, std::pair{"focusedElement", ::ax::attrFocusedUIElement}}) {
     const Json* id = sim::member(given, key);
     if (!id || !id->is_string() || attribute(tree.nodes[0], name)) continue;
     Answer a;

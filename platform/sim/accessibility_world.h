@@ -29,7 +29,7 @@ struct SimValue {
   double number = 0;
   bool boolean = false;
   ::ax::GeometryValue geometry;
-  std::int32_t pid = 0;  // element reference: the owning application…
+  std::int32_t pid = 0;         // element reference: the owning application…
   std::uint32_t node = noNode;  // …and its node there (noNode: no such element)
   std::vector<SimValue> items;
 };

@@ -122,8 +122,11 @@ void Engine::installTap(int bus, std::uint32_t bufferSize, const Format& format,
     impl_->tapFormat = format;
     impl_->tap = std::move(tap);
   }
-  sim::record({{"event", "audio.installTap"}, {"bus", bus}, {"bufferSize", bufferSize},
-               {"sampleRate", format.sampleRate}, {"channels", format.channelCount}});
+  sim::record({{"event", "audio.installTap"},
+               {"bus", bus},
+               {"bufferSize", bufferSize},
+               {"sampleRate", format.sampleRate},
+               {"channels", format.channelCount}});
 }
 
 void Engine::removeTap(int bus) {

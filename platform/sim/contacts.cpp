@@ -21,7 +21,7 @@ struct Record {
   std::string organizationName;
   std::vector<std::string> emails;
   std::vector<std::string> phones;
-  std::vector<std::string> nameFields;  // given, middle, family, nickname, organisation
+  std::vector<std::string> nameFields;                        // given, middle, family, nickname, organisation
   mutable std::optional<std::vector<std::string>> nameWords;  // search keys, made on first search
 };
 
@@ -197,8 +197,8 @@ using sim::contacts::Record;
 int authorizationStatus() {
   auto guard = sim::lock();
   sim::count("contacts.authorizationStatus");
-  return sim::permission::status(sim::member(sim::contacts::section(), "authorization"),
-                                 sim::contacts::statusNames, sim::contacts::refused);
+  return sim::permission::status(sim::member(sim::contacts::section(), "authorization"), sim::contacts::statusNames,
+                                 sim::contacts::refused);
 }
 
 Key descriptorForRequiredKeysForStyle(int) { return Key::fullName; }

@@ -54,7 +54,8 @@ const Json* calendarEntry(std::string_view identifier) {
   c.calendarIdentifier = text(entry, "id").value_or("");
   c.title = text(entry, "title").value_or("");
   if (const Json* m = member(entry, "entityTypes"))
-    if (auto mask = json::integral(*m); mask && *mask >= 0 && *mask <= 3) c.allowedEntityTypes = static_cast<unsigned>(*mask);
+    if (auto mask = json::integral(*m); mask && *mask >= 0 && *mask <= 3)
+      c.allowedEntityTypes = static_cast<unsigned>(*mask);
   if (const Json* w = member(entry, "writable"); w && w->is_boolean()) c.allowsContentModifications = w->get<bool>();
   // A calendar names its account by id; an id no source carries is no account.
   if (auto sourceId = text(entry, "source")) {
@@ -119,7 +120,8 @@ void request(EntityType type, const char* call, AccessCompletion completion) {
   sim::count(std::string("eventkit.") + call);
   sim::record({{"event", std::string("eventkit.") + call}, {"type", typeName(type)}});
   if (const int now = statusOf(type); now != status::notDetermined) {
-    sim::scheduleBackground(sim::clockNow(), [completion, now] { completion(now == status::fullAccess, std::nullopt); });
+    sim::scheduleBackground(sim::clockNow(),
+                            [completion, now] { completion(now == status::fullAccess, std::nullopt); });
     return;
   }
   const Json* prompts = sim::member(sim::eventkit::section(), "prompt");
@@ -148,10 +150,14 @@ Json instantValue(double date) {
 
 const char* frequencyName(Frequency f) {
   switch (f) {
-    case Frequency::daily: return "daily";
-    case Frequency::weekly: return "weekly";
-    case Frequency::monthly: return "monthly";
-    case Frequency::yearly: return "yearly";
+    case Frequency::daily:
+      return "daily";
+    case Frequency::weekly:
+      return "weekly";
+    case Frequency::monthly:
+      return "monthly";
+    case Frequency::yearly:
+      return "yearly";
   }
   return "daily";
 }

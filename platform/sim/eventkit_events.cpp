@@ -120,11 +120,16 @@ std::optional<Rule> rule(const Json& entry, const dates::ZoneCalendar& zone) {
   if (!r || !r->is_object()) return std::nullopt;
   Rule out;
   auto f = text(*r, "frequency");
-  if (f == "daily") out.frequency = Frequency::daily;
-  else if (f == "weekly") out.frequency = Frequency::weekly;
-  else if (f == "monthly") out.frequency = Frequency::monthly;
-  else if (f == "yearly") out.frequency = Frequency::yearly;
-  else return std::nullopt;
+  if (f == "daily")
+    out.frequency = Frequency::daily;
+  else if (f == "weekly")
+    out.frequency = Frequency::weekly;
+  else if (f == "monthly")
+    out.frequency = Frequency::monthly;
+  else if (f == "yearly")
+    out.frequency = Frequency::yearly;
+  else
+    return std::nullopt;
   if (const Json* i = sim::member(*r, "interval")) {
     auto v = json::integral(*i);
     if (!v || *v < 1 || *v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
@@ -184,11 +189,18 @@ std::int64_t firstStep(double seriesStart, double duration, const Rule& r, doubl
   if (gap <= 0) return 0;
   double stepSeconds = 86400.0 * static_cast<double>(r.interval);
   switch (r.frequency) {
-    case Frequency::daily: break;
-    case Frequency::weekly: stepSeconds *= 7; break;
+    case Frequency::daily:
+      break;
+    case Frequency::weekly:
+      stepSeconds *= 7;
+      break;
     // Months and years by their mean length: the estimate is off by a few days at most.
-    case Frequency::monthly: stepSeconds *= 30.436875; break;
-    case Frequency::yearly: stepSeconds *= 365.2425; break;
+    case Frequency::monthly:
+      stepSeconds *= 30.436875;
+      break;
+    case Frequency::yearly:
+      stepSeconds *= 365.2425;
+      break;
   }
   // A zone's offset moves a wall time by at most a day against the instant.
   const double k = std::floor((gap - 2 * 86400.0) / stepSeconds) - leadSteps;
@@ -298,13 +310,15 @@ void readEntry(const Json& entry, Fetch& f) {
     if (!s || !e || !overlaps(*s, *e, f.predicate)) continue;
     occurrence(original, *s, *e, change);
   }
-  std::stable_sort(series.begin(), series.end(), [](const Event& a, const Event& b) { return a.startDate < b.startDate; });
+  std::stable_sort(series.begin(), series.end(),
+                   [](const Event& a, const Event& b) { return a.startDate < b.startDate; });
   for (auto& ev : series) f.out.push_back(std::move(ev));
 }
 
 }  // namespace
 
-EventPredicate predicateForEvents(const StoreRef&, double startDate, double endDate, const std::vector<Calendar>& calendars) {
+EventPredicate predicateForEvents(const StoreRef&, double startDate, double endDate,
+                                  const std::vector<Calendar>& calendars) {
   EventPredicate p{startDate, endDate, {}};
   for (const Calendar& c : calendars) p.calendarIdentifiers.push_back(c.calendarIdentifier);
   return p;

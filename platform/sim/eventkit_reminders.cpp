@@ -41,7 +41,7 @@ bool flag(const Json& object, std::string_view key) {
 constexpr std::string_view componentKeys[] = {"year", "month", "day", "hour", "minute", "second", "nanosecond"};
 
 std::optional<std::int64_t> DateComponents::*const componentFields[] = {
-    &DateComponents::year, &DateComponents::month, &DateComponents::day, &DateComponents::hour,
+    &DateComponents::year,   &DateComponents::month,  &DateComponents::day,       &DateComponents::hour,
     &DateComponents::minute, &DateComponents::second, &DateComponents::nanosecond};
 
 DateComponents componentsOf(const Json& due) {
@@ -110,7 +110,8 @@ Reminder newReminder(const StoreRef&) {
 }
 
 ReminderPredicate predicateForIncompleteReminders(const StoreRef&, std::optional<double> dueStart,
-                                                  std::optional<double> dueEnd, const std::vector<Calendar>& calendars) {
+                                                  std::optional<double> dueEnd,
+                                                  const std::vector<Calendar>& calendars) {
   ReminderPredicate p{dueStart, dueEnd, {}};
   for (const Calendar& c : calendars) p.calendarIdentifiers.push_back(c.calendarIdentifier);
   return p;
@@ -139,7 +140,8 @@ void fetchReminders(const StoreRef&, const ReminderPredicate& predicate, Reminde
       // read the components as the store does, in their zone or the current one.
       if (predicate.dueStart || predicate.dueEnd) {
         std::optional<double> due;
-        if (r.dueDateComponents && r.dueDateComponents->year && r.dueDateComponents->month && r.dueDateComponents->day) {
+        if (r.dueDateComponents && r.dueDateComponents->year && r.dueDateComponents->month &&
+            r.dueDateComponents->day) {
           const auto& d = *r.dueDateComponents;
           if (auto cal = dates::ZoneCalendar::make(d.timeZone.value_or(dates::currentTimeZone())))
             due = cal->date({*d.year, static_cast<int>(*d.month), static_cast<int>(*d.day),
@@ -147,7 +149,8 @@ void fetchReminders(const StoreRef&, const ReminderPredicate& predicate, Reminde
                              static_cast<int>(d.minute.value_or(0)), static_cast<int>(d.second.value_or(0)),
                              d.nanosecond.value_or(0)});
         }
-        if (!due || (predicate.dueStart && *due < *predicate.dueStart) || (predicate.dueEnd && *due >= *predicate.dueEnd))
+        if (!due || (predicate.dueStart && *due < *predicate.dueStart) ||
+            (predicate.dueEnd && *due >= *predicate.dueEnd))
           continue;
       }
       found.push_back(std::move(r));
@@ -206,8 +209,10 @@ std::optional<Error> saveReminder(const StoreRef&, Reminder& reminder, bool comm
     const Reminder was = reminderOf(*entry);
     auto put = [&](const char* key, const std::optional<std::string>& now, const std::optional<std::string>& before) {
       if (now == before) return;
-      if (now) (*entry)[key] = *now;
-      else entry->erase(key);
+      if (now)
+        (*entry)[key] = *now;
+      else
+        entry->erase(key);
     };
     put("calendar", reminder.calendarIdentifier, was.calendarIdentifier);
     put("title", reminder.title, was.title);
@@ -215,13 +220,17 @@ std::optional<Error> saveReminder(const StoreRef&, Reminder& reminder, bool comm
     const Json dueNow = reminder.dueDateComponents ? componentsValue(*reminder.dueDateComponents) : Json();
     const Json dueBefore = was.dueDateComponents ? componentsValue(*was.dueDateComponents) : Json();
     if (dueNow != dueBefore) {
-      if (reminder.dueDateComponents) (*entry)["due"] = dueNow;
-      else entry->erase("due");
+      if (reminder.dueDateComponents)
+        (*entry)["due"] = dueNow;
+      else
+        entry->erase("due");
     }
     if (reminder.isCompleted != was.isCompleted) {
       (*entry)["completed"] = reminder.isCompleted;
-      if (reminder.isCompleted) (*entry)["completionDate"] = dates::iso8601(sim::clockNow());
-      else entry->erase("completionDate");
+      if (reminder.isCompleted)
+        (*entry)["completionDate"] = dates::iso8601(sim::clockNow());
+      else
+        entry->erase("completionDate");
     }
   }
   sim::record({{"event", "eventkit.saveReminder"},

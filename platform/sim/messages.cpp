@@ -92,7 +92,7 @@ namespace sim::scripting {
 namespace {
 
 // Error numbers Messages' scripting reports.
-constexpr long errAENoSuchObject = -1728;    // a chat or participant that is not there
+constexpr long errAENoSuchObject = -1728;       // a chat or participant that is not there
 constexpr long errAEEventNotPermitted = -1743;  // the user has not allowed the automation
 
 // The handler source the simulated Messages runs: the script pim-helper sends with.
@@ -162,8 +162,11 @@ std::optional<Json> sendText(const std::vector<std::string>& p) {
 
   if (const Json* e = sim::member(messages, "sendError"); e && e->is_number_integer())
     return errorDictionary(e->get<long>());
-  sim::record(Json{{"event", "messages.send"}, {"chat", chatId}, {"participant", *targetId},
-                   {"handle", *handle}, {"text", messageText}});
+  sim::record(Json{{"event", "messages.send"},
+                   {"chat", chatId},
+                   {"participant", *targetId},
+                   {"handle", *handle},
+                   {"text", messageText}});
   keepSent(chatId, *handle, messageText);
   return std::nullopt;
 }

@@ -1,9 +1,9 @@
 #include "platform/process.h"
 #include "platform/sim/world.h"
 
+#include <unistd.h>
 #include <charconv>
 #include <system_error>
-#include <unistd.h>
 
 namespace process {
 

@@ -34,10 +34,10 @@ struct Script {
 namespace {
 
 // Error numbers of the system's scripting.
-constexpr long errOSASyntaxError = -2740;     // the source does not compile
-constexpr long errAEEventNotHandled = -1708;  // no handler for the event
-constexpr long errAEWrongDataType = -1703;    // a parameter of the wrong kind
-constexpr long errOSAWrongNumberArgs = -1721; // too few or too many parameters
+constexpr long errOSASyntaxError = -2740;      // the source does not compile
+constexpr long errAEEventNotHandled = -1708;   // no handler for the event
+constexpr long errAEWrongDataType = -1703;     // a parameter of the wrong kind
+constexpr long errOSAWrongNumberArgs = -1721;  // too few or too many parameters
 
 constexpr std::array<const sim::scripting::Handler*, 1> handlers{&sim::scripting::messagesSendText};
 
@@ -64,9 +64,7 @@ void insertDescriptor(const DescriptorRef& list, const DescriptorRef& item, long
   // Any other index is refused by the system without a word.
 }
 
-DescriptorRef currentProcessDescriptor() {
-  return std::make_shared<Descriptor>(Descriptor::Kind::process);
-}
+DescriptorRef currentProcessDescriptor() { return std::make_shared<Descriptor>(Descriptor::Kind::process); }
 
 DescriptorRef appleEvent(FourCharCode eventClass, FourCharCode eventID, const DescriptorRef& target,
                          std::int16_t returnID, std::int32_t transactionID) {

@@ -40,8 +40,7 @@ void requestAuthorization(std::function<void(Authorization)> done) {
   }
   auto prompt = sim::permission::promptAnswer(sim::member(speechSection(), "prompt"));
   if (!prompt) return;  // the user never answers
-  const auto answer =
-      static_cast<Authorization>(sim::permission::status(&prompt->answer, statusNames, refused));
+  const auto answer = static_cast<Authorization>(sim::permission::status(&prompt->answer, statusNames, refused));
   sim::permission::answerAfter(prompt->after, "speech", "authorization", statusNames[static_cast<int>(answer)],
                                [done, answer] { done(answer); });
 }

@@ -153,7 +153,8 @@ std::optional<Error> Analyzer::start(InputStream& input) {
     }
   }
   impl_->transcriber->failure = sim::voice::error(sim::member(t, "resultsFail"));
-  if (auto code = sim::fault("transcriber.results", 1)) impl_->transcriber->failure = Error{"SimulatedErrorDomain", *code};
+  if (auto code = sim::fault("transcriber.results", 1))
+    impl_->transcriber->failure = Error{"SimulatedErrorDomain", *code};
   impl_->transcriber->cv.notify_all();
   return std::nullopt;
 }

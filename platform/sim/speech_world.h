@@ -4,8 +4,8 @@
 
 #include "platform/audio.h"
 #include "platform/json.h"
-#include "platform/speech.h"
 #include "platform/sim/world.h"
+#include "platform/speech.h"
 
 #include <cstdint>
 #include <optional>

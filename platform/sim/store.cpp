@@ -65,10 +65,25 @@ int shmUnmap(sqlite3_file* f, int deleteFlag) { return inner(f)->pMethods->xShmU
 
 // Version 2: the shared-memory calls of the log, without memory-mapped reads, so every page read
 // goes through `read`.
-const sqlite3_io_methods fileMethods = {2,         close,       read,       write,     truncate,
-                                        sync,      fileSize,    lock,       unlock,    checkReservedLock,
-                                        fileControl, sectorSize, deviceCharacteristics, shmMap, shmLock,
-                                        shmBarrier, shmUnmap,   nullptr,    nullptr};
+const sqlite3_io_methods fileMethods = {2,
+                                        close,
+                                        read,
+                                        write,
+                                        truncate,
+                                        sync,
+                                        fileSize,
+                                        lock,
+                                        unlock,
+                                        checkReservedLock,
+                                        fileControl,
+                                        sectorSize,
+                                        deviceCharacteristics,
+                                        shmMap,
+                                        shmLock,
+                                        shmBarrier,
+                                        shmUnmap,
+                                        nullptr,
+                                        nullptr};
 
 int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
   auto* file = reinterpret_cast<File*>(f);
@@ -96,9 +111,9 @@ int sleep(sqlite3_vfs*, int micro) { return real->xSleep(real, micro); }
 int currentTime(sqlite3_vfs*, double* out) { return real->xCurrentTime(real, out); }
 int lastError(sqlite3_vfs*, int size, char* out) { return real->xGetLastError(real, size, out); }
 
-sqlite3_vfs layer = {1,       0,      0,     nullptr, layerName, nullptr,  open,       remove,    access,
-                     fullPathname, dlOpen, dlError, dlSym, dlClose, randomness, sleep, currentTime, lastError,
-                     nullptr, nullptr, nullptr, nullptr};
+sqlite3_vfs layer = {
+    1,       0,     0,       nullptr,    layerName, nullptr,     open,      remove,  access,  fullPathname, dlOpen,
+    dlError, dlSym, dlClose, randomness, sleep,     currentTime, lastError, nullptr, nullptr, nullptr,      nullptr};
 
 }  // namespace
 

@@ -41,8 +41,7 @@ App handle(const Json& a) {
 
 bool valid(const Json& a) {
   const Json* pid = sim::member(a, "pid");
-  return pid && pid->is_number_integer() && pid->get<std::int64_t>() > 0 &&
-         pid->get<std::int64_t>() <= 2147483647;
+  return pid && pid->is_number_integer() && pid->get<std::int64_t>() > 0 && pid->get<std::int64_t>() <= 2147483647;
 }
 
 bool flag(const Json* a, const char* key, bool otherwise) {
@@ -126,7 +125,9 @@ int activationPolicy(const App& app) {
   return v->get<int>();
 }
 
-std::optional<std::string> bundleIdentifier(const App& app) { return text(app, "bundleId", "workspace.bundleIdentifier"); }
+std::optional<std::string> bundleIdentifier(const App& app) {
+  return text(app, "bundleId", "workspace.bundleIdentifier");
+}
 std::optional<std::string> localizedName(const App& app) { return text(app, "name", "workspace.localizedName"); }
 std::optional<std::string> bundlePath(const App& app) { return text(app, "bundlePath", "workspace.bundlePath"); }
 std::optional<std::string> executablePath(const App& app) {
@@ -284,7 +285,8 @@ void open(const std::optional<std::vector<std::string>>& urls, const std::string
   const bool activates = configuration.activates;
   const double now = sim::clockNow();
   if (sim::fault("workspace.open", sim::noCode)) {
-    sim::scheduleBackground(now, [completion = std::move(completion)] { completion(std::nullopt, std::string(cannotOpen)); });
+    sim::scheduleBackground(
+        now, [completion = std::move(completion)] { completion(std::nullopt, std::string(cannotOpen)); });
     return;
   }
   const Json* bundle = sim::installed::entryAt(path);
@@ -312,18 +314,20 @@ void open(const std::optional<std::vector<std::string>>& urls, const std::string
     return;
   }
   if (!bundle) {
-    sim::scheduleBackground(now, [completion = std::move(completion)] { completion(std::nullopt, std::string(cannotOpen)); });
+    sim::scheduleBackground(
+        now, [completion = std::move(completion)] { completion(std::nullopt, std::string(cannotOpen)); });
     return;
   }
   const Outcome o = outcomeOf(sim::member(*bundle, "launch"), defaultLaunchSeconds);
   if (o.never) return;
   if (o.fails) {
-    sim::scheduleBackground(now + o.after,
-                            [completion = std::move(completion)] { completion(std::nullopt, std::string(cannotOpen)); });
+    sim::scheduleBackground(
+        now + o.after, [completion = std::move(completion)] { completion(std::nullopt, std::string(cannotOpen)); });
     return;
   }
   Pending& p = pending()[path];
-  if (p.generation != sim::generation() || p.at < now) p = {sim::generation(), now + o.after, nextLaunched(sim::member(*bundle, "launch"))};
+  if (p.generation != sim::generation() || p.at < now)
+    p = {sim::generation(), now + o.after, nextLaunched(sim::member(*bundle, "launch"))};
   const AppRef app = p.app;
   sim::scheduleBackground(p.at, [app, path, activates, completion = std::move(completion)] {
     {
@@ -346,8 +350,8 @@ void openApplication(const std::string& appPath, const OpenConfiguration& config
   open(std::nullopt, appPath, configuration, std::move(completion));
 }
 
-void openUrls(const std::vector<std::string>& urls, const std::string& appPath,
-              const OpenConfiguration& configuration, OpenCompletion completion) {
+void openUrls(const std::vector<std::string>& urls, const std::string& appPath, const OpenConfiguration& configuration,
+              OpenCompletion completion) {
   open(urls, appPath, configuration, std::move(completion));
 }
 

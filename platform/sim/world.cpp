@@ -4,17 +4,17 @@
 #include "platform/process.h"
 #include "platform/sim/world_journal.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <map>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 namespace sim {
 namespace detail {
@@ -81,8 +81,8 @@ struct State {
   std::optional<std::string> reportPath;  // where the run's report goes at exit (SIM_REPORT)
   std::vector<std::string> trace;         // guarded by countsMutex; kept only for a report
   std::vector<FaultRule> faults;
-  std::uint64_t reads = 0;                         // goes up whenever the world is replaced or read
-  std::optional<std::uint64_t> faultsRead;         // the world the rules were read from
+  std::uint64_t reads = 0;                  // goes up whenever the world is replaced or read
+  std::optional<std::uint64_t> faultsRead;  // the world the rules were read from
 };
 
 // Never destroyed: simulated operations may run on other threads while the process exits.
@@ -322,9 +322,7 @@ DescribedStoreHome storeHomeBuilder = nullptr;
 
 void setDescribedStoreHome(DescribedStoreHome builder) { storeHomeBuilder = builder; }
 
-std::optional<std::string> describedStoreHome() {
-  return storeHomeBuilder ? storeHomeBuilder() : std::nullopt;
-}
+std::optional<std::string> describedStoreHome() { return storeHomeBuilder ? storeHomeBuilder() : std::nullopt; }
 
 void save() { writeWhole(state()); }
 
@@ -396,8 +394,7 @@ std::optional<int> fault(std::string_view call, int defaultCode, std::string_vie
     injected = rule.code.value_or(defaultCode);
     nth = n;
   }
-  if (injected)
-    record({{"event", "fault"}, {"call", call}, {"target", target}, {"nth", nth}, {"code", *injected}});
+  if (injected) record({{"event", "fault"}, {"call", call}, {"target", target}, {"nth", nth}, {"code", *injected}});
   return injected;
 }
 

@@ -60,8 +60,10 @@ void change(Json& world, const std::string& pointer, const Json* value) {
     if (at->is_null() && value) *at = Json::object();
     if (at->is_object()) {
       if (last) {
-        if (value) (*at)[t] = *value;
-        else at->erase(t);
+        if (value)
+          (*at)[t] = *value;
+        else
+          at->erase(t);
         return;
       }
       if (!value && !at->contains(t)) return;

@@ -1,8 +1,8 @@
 // switchApp and launch against an in-memory world: what they ask of the system, not only what
 // they answer.
 #include "desk/launch.h"
-#include "desk/switch_app.h"
 #include "desk/state.h"
+#include "desk/switch_app.h"
 #include "platform/dispatch.h"
 #include "tests/support/world_fixture.h"
 
@@ -16,9 +16,10 @@ TEST_F(AppControl, BadNamesAreRefusedBeforeAnyApplicationIsLookedAt) {
   std::string long121;
   for (int i = 0; i < 121; ++i) long121 += "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7";  // a flag: one cluster, 4 units
   for (const std::string& name : {std::string(), long121}) {
-    useWorld({{"session", unlocked},
-              {"applications", {{{"pid", 5}, {"name", name}, {"policy", 0}, {"bundleId", "x"}, {"bundlePath", "/A/x.app"}}}},
-              {"installed", {{"/Applications", {{{"file", name + ".app"}, {"bundleId", "x"}}}}}}});
+    useWorld(
+        {{"session", unlocked},
+         {"applications", {{{"pid", 5}, {"name", name}, {"policy", 0}, {"bundleId", "x"}, {"bundlePath", "/A/x.app"}}}},
+         {"installed", {{"/Applications", {{{"file", name + ".app"}, {"bundleId", "x"}}}}}}});
     desk::initialize();
     EXPECT_EQ(desk::switchApp(name), std::nullopt);
     EXPECT_EQ(sim::counted("workspace.runningApplications"), 0u);
@@ -41,8 +42,9 @@ TEST_F(AppControl, TheInstalledSearchListsTheFiveFoldersWithoutDescending) {
 }
 
 TEST_F(AppControl, ALateCompletionOutlivesItsLaunch) {
-  useWorld({{"session", unlocked},
-            {"installed", {{"/Applications", {{{"file", "Slow.app"}, {"bundleId", "s"}, {"launch", {{"after", 30}}}}}}}}});
+  useWorld(
+      {{"session", unlocked},
+       {"installed", {{"/Applications", {{{"file", "Slow.app"}, {"bundleId", "s"}, {"launch", {{"after", 30}}}}}}}}});
   desk::initialize();
   const double start = dispatch::now();
   EXPECT_EQ(desk::launch("/Applications/Slow.app", std::nullopt), std::nullopt);

@@ -99,12 +99,12 @@ TEST_F(Fields, HighlightReadsFiveAttributesPerElementAndNothingOfAProtectedOnesS
   name["children"] = {{{"id", "inner"}, {"AXRole", "AXButton"}}};
   use(w);
   desk::highlight(1, app, "Form", 304);
-  EXPECT_EQ(sim::ax::tracedRequests(),
-            (std::vector<std::string>{"412:#0:AXWindows", "412:second:AXRole", "412:second:AXSubrole",
-                                      "412:second:AXTitle", "412:second:AXDescription", "412:second:AXChildren",
-                                      "412:win:AXRole", "412:win:AXSubrole", "412:win:AXTitle",
-                                      "412:win:AXDescription", "412:win:AXPosition", "412:win:AXSize",
-                                      "412:win:AXChildren", "412:name:AXRole", "412:name:AXSubrole"}));
+  EXPECT_EQ(
+      sim::ax::tracedRequests(),
+      (std::vector<std::string>{"412:#0:AXWindows", "412:second:AXRole", "412:second:AXSubrole", "412:second:AXTitle",
+                                "412:second:AXDescription", "412:second:AXChildren", "412:win:AXRole",
+                                "412:win:AXSubrole", "412:win:AXTitle", "412:win:AXDescription", "412:win:AXPosition",
+                                "412:win:AXSize", "412:win:AXChildren", "412:name:AXRole", "412:name:AXSubrole"}));
 }
 
 TEST_F(Fields, FillWritesOnceAfterEveryCheck) {
@@ -113,8 +113,9 @@ TEST_F(Fields, FillWritesOnceAfterEveryCheck) {
   const auto trace = sim::ax::tracedRequests();
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back(), "412:name:=AXValue");
-  EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& t) { return t.find(":=") != std::string::npos; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(trace.begin(), trace.end(), [](const std::string& t) { return t.find(":=") != std::string::npos; }),
+      1);
   EXPECT_EQ(sim::counted("ax.write:412:AXValue"), 1u);
   // The kept value is read back by the same process.
   auto field = sim::ax::element(app, "name");
@@ -140,30 +141,44 @@ TEST_F(LiveWindow, FindsTheOneWindowWithExactlyTheWindowServersBounds) {
       {"owner pid missing", [](Json& w) { w["windowList"][0].erase("kCGWindowOwnerPID"); }, 304, nullptr},
       {"owner pid past 32 bits", [](Json& w) { w["windowList"][0]["kCGWindowOwnerPID"] = 4294967708; }, 304, nullptr},
       {"bounds undecodable", [](Json& w) { w["windowList"][0]["kCGWindowBounds"] = "0,0,1000,800"; }, 304, nullptr},
-      {"a fraction of a point off", [](Json& w) { w["accessibility"][0]["windows"][0]["frame"] = {0, 0, 1000, 800.25}; },
+      {"a fraction of a point off",
+       [](Json& w) {
+         w["accessibility"][0]["windows"][0]["frame"] = {0, 0, 1000, 800.25};
+       },
        304, nullptr},
-      {"window-server size negative", [](Json& w) {
+      {"window-server size negative",
+       [](Json& w) {
          w["windowList"][0]["kCGWindowBounds"] = {{"X", 0}, {"Y", 0}, {"Width", -1000}, {"Height", 800}};
        },
        304, "win"},
-      {"two windows with the bounds", [](Json& w) { w["accessibility"][0]["windows"][1]["frame"] = {0, 0, 1000, 800}; },
-       304, nullptr},
-      {"a window without a frame is passed over",
+      {"two windows with the bounds",
        [](Json& w) {
-         w["accessibility"][0]["windows"][1].erase("frame");
+         w["accessibility"][0]["windows"][1]["frame"] = {0, 0, 1000, 800};
        },
+       304, nullptr},
+      {"a window without a frame is passed over", [](Json& w) { w["accessibility"][0]["windows"][1].erase("frame"); },
        304, "win"},
       {"the one-window query fails", [](Json& w) { w["windowListFails"] = {8}; }, 304, nullptr},
       {"the on-screen query failing does not matter", [](Json& w) { w["windowListFails"] = {17}; }, 304, "win"},
       {"a list that is not a list of dictionaries", [](Json& w) { w["windowList"].push_back(7); }, 304, nullptr},
       {"no list", [](Json& w) { w.erase("windowList"); }, 304, nullptr},
-      {"windows unreadable", [](Json& w) { w["accessibility"][0]["AXWindows"] = {{"code", -25200}}; }, 304, nullptr},
-      {"windows unsupported", [](Json& w) { w["accessibility"][0]["AXWindows"] = {{"code", -25205}}; }, 304, nullptr},
-      {"windows answer in 0.15 s", [](Json& w) {
+      {"windows unreadable",
+       [](Json& w) {
+         w["accessibility"][0]["AXWindows"] = {{"code", -25200}};
+       },
+       304, nullptr},
+      {"windows unsupported",
+       [](Json& w) {
+         w["accessibility"][0]["AXWindows"] = {{"code", -25205}};
+       },
+       304, nullptr},
+      {"windows answer in 0.15 s",
+       [](Json& w) {
          w["accessibility"][0]["AXWindows"] = {{"delay", 0.15}, {"value", {{{"element", "win"}}}}};
        },
        304, "win"},
-      {"windows answer after 0.15 s", [](Json& w) {
+      {"windows answer after 0.15 s",
+       [](Json& w) {
          w["accessibility"][0]["AXWindows"] = {{"delay", 0.16}, {"value", {{{"element", "win"}}}}};
        },
        304, nullptr},

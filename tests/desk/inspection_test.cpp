@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "desk/element.h"
+#include "desk/hit.h"
 #include "desk/request_loop.h"
 #include "desk/state.h"
 #include "desk/windows.h"
-#include "desk/hit.h"
 #include "platform/io.h"
 #include "platform/sim/accessibility.h"
 #include "tests/support/world_fixture.h"

@@ -48,22 +48,25 @@ TEST_F(WindowText, WalksTheWindowFirstThenEachElementsChildrenFromTheLast) {
       {"title and two children", Json{{"AXTitle", "W"}, {"children", {button("A"), button("B")}}}, "W\nB\nA\n"},
       {"depth first",
        Json{{"AXTitle", "W"},
-        {"children",
-         {{{"AXRole", "AXGroup"}, {"AXTitle", "G"}, {"children", {button("G1"), button("G2")}}}, button("B")}}},
+            {"children",
+             {{{"AXRole", "AXGroup"}, {"AXTitle", "G"}, {"children", {button("G1"), button("G2")}}}, button("B")}}},
        "W\nB\nG\nG2\nG1\n"},
       {"the four texts in order",
        Json{{"children",
-         {{{"AXRole", "AXTextField"}, {"AXHelp", "h"}, {"AXValue", "v"}, {"AXDescription", "d"}, {"AXTitle", "t"}}}}},
+             {{{"AXRole", "AXTextField"},
+               {"AXHelp", "h"},
+               {"AXValue", "v"},
+               {"AXDescription", "d"},
+               {"AXTitle", "t"}}}}},
        "t\nd\nv\nh\n"},
       {"an empty title is a lone line", Json{{"children", {button("")}}}, "\n"},
       {"values that are not text are passed over",
-       Json{{"AXTitle", 7}, {"children", {{{"AXRole", "AXSlider"}, {"AXValue", 0.5}, {"AXHelp", "x"}}}}},
-       "x\n"},
+       Json{{"AXTitle", 7}, {"children", {{{"AXRole", "AXSlider"}, {"AXValue", 0.5}, {"AXHelp", "x"}}}}}, "x\n"},
       {"no-value codes are passed over",
        Json{{"AXTitle", {{"code", -25212}}},
-        {"AXDescription", {{"code", -25208}}},
-        {"AXValue", {{"code", -25205}}},
-        {"children", {button("A")}}},
+            {"AXDescription", {{"code", -25208}}},
+            {"AXValue", {{"code", -25205}}},
+            {"children", {button("A")}}},
        "A\n"},
       {"any other read error gives nothing", Json{{"AXHelp", {{"code", -25204}}}, {"children", {button("A")}}},
        std::nullopt},
@@ -71,31 +74,34 @@ TEST_F(WindowText, WalksTheWindowFirstThenEachElementsChildrenFromTheLast) {
        Json{{"children", {{{"AXRole", "AXGroup"}, {"AXChildren", {{"code", -25200}}}}, button("A")}}}, std::nullopt},
       {"a secure field deep in the tree",
        Json{{"AXTitle", "W"},
-        {"children",
-         {{{"AXRole", "AXGroup"}, {"children", {{{"AXRole", "AXGroup"}, {"children", {{{"AXRole", "AXSecureTextField"}}}}}}}},
-          button("A")}}},
+            {"children",
+             {{{"AXRole", "AXGroup"},
+               {"children", {{{"AXRole", "AXGroup"}, {"children", {{{"AXRole", "AXSecureTextField"}}}}}}}},
+              button("A")}}},
        std::nullopt},
       {"an element whose role cannot be read", Json{{"children", {{{"AXTitle", "x"}}}}}, std::nullopt},
       {"no children", Json{{"AXTitle", "W"}}, std::nullopt},
       {"children without text", Json{{"children", {{{"AXRole", "AXGroup"}}}}}, std::nullopt},
-      {"exactly maxGuard elements", Json{{"children", buttons(desk::maxGuard - 1)}}, [] {
+      {"exactly maxGuard elements", Json{{"children", buttons(desk::maxGuard - 1)}},
+       [] {
          std::string s;
          for (int i = 1; i < desk::maxGuard; ++i) s += "b\n";
          return s;
        }()},
       {"one element more", Json{{"children", buttons(desk::maxGuard)}}, std::nullopt},
       // U+1F600 is four bytes and two UTF-16 units: the budget counts units.
-      {"exactly the budget", Json{{"AXTitle", std::string(127000 - 1, 'a')}, {"children", {button(std::string(999, 'b'))}}},
+      {"exactly the budget",
+       Json{{"AXTitle", std::string(127000 - 1, 'a')}, {"children", {button(std::string(999, 'b'))}}},
        std::string(126999, 'a') + "\n" + std::string(999, 'b') + "\n"},
       {"one unit over the budget",
-       Json{{"AXTitle", std::string(127000 - 1, 'a')}, {"children", {button(std::string(1000, 'b'))}}},
-       std::nullopt},
+       Json{{"AXTitle", std::string(127000 - 1, 'a')}, {"children", {button(std::string(1000, 'b'))}}}, std::nullopt},
       {"one unit over with a surrogate pair at the end",
        Json{{"AXTitle", std::string(127000 - 1, 'a')},
-        {"children", {button(std::string(998, 'b') + "\xF0\x9F\x98\x80")}}},
+            {"children", {button(std::string(998, 'b') + "\xF0\x9F\x98\x80")}}},
        std::nullopt},
       {"a surrogate pair that just fits",
-       Json{{"AXTitle", std::string(127000 - 1, 'a')}, {"children", {button(std::string(997, 'b') + "\xF0\x9F\x98\x80")}}},
+       Json{{"AXTitle", std::string(127000 - 1, 'a')},
+            {"children", {button(std::string(997, 'b') + "\xF0\x9F\x98\x80")}}},
        std::string(126999, 'a') + "\n" + std::string(997, 'b') + "\xF0\x9F\x98\x80\n"},
   };
   for (const auto& c : cases) {
@@ -114,18 +120,19 @@ TEST_F(WindowText, NothingForAWindowThatIsNotFound) {
 // A picture rendered by the simulation, recognised as its world entry says.
 std::string rendered(const char* picture) {
   image::Context context;
-  auto jpeg = image::jpegRepresentation(context, sim::pictures::pixelBuffer(picture, 16, 16), image::ColorSpace::deviceRgb,
-                                        0.65);
+  auto jpeg = image::jpegRepresentation(context, sim::pictures::pixelBuffer(picture, 16, 16),
+                                        image::ColorSpace::deviceRgb, 0.65);
   EXPECT_TRUE(jpeg);
   return jpeg.value_or("");
 }
 
 TEST_F(WindowText, RecognisedTextJoinsUpToThreeCandidatesOfEachObservation) {
-  useWorld({{"images",
-             {{"hello", {{"fill", {1, 2, 3}}, {"recognized", {{"Hello", "Hell0", "He11o", "Hel1o"}, {"World"}}}}},
-              {"blank", {{"fill", {4, 5, 6}}, {"recognized", Json::array()}}},
-              {"none", {{"fill", {7, 8, 9}}, {"recognized", nullptr}}},
-              {"fails", {{"fill", {10, 11, 12}}, {"recognizeFails", {{"domain", "com.example.vision"}, {"code", 9}}}}}}}});
+  useWorld(
+      {{"images",
+        {{"hello", {{"fill", {1, 2, 3}}, {"recognized", {{"Hello", "Hell0", "He11o", "Hel1o"}, {"World"}}}}},
+         {"blank", {{"fill", {4, 5, 6}}, {"recognized", Json::array()}}},
+         {"none", {{"fill", {7, 8, 9}}, {"recognized", nullptr}}},
+         {"fails", {{"fill", {10, 11, 12}}, {"recognizeFails", {{"domain", "com.example.vision"}, {"code", 9}}}}}}}});
   struct Case {
     const char* picture;
     std::optional<std::string> text;

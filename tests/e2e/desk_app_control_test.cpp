@@ -40,22 +40,26 @@ Json baseWorld() {
       {"parentPid", host},
       {"trusted", true},
       {"home", "/Users/ann"},
-      {"applications",
-       Json::array({
-           app(safari, "com.apple.Safari", "Safari", 0, "/Applications/Safari.app"),
-           app(raycast, "com.raycast.macos", "Raycast", 1, "/Applications/Raycast.app"),
-           app(500, "com.example.code", "Code", 0, "/Applications/Visual Studio Code.app"),
-           app(501, "com.example.menu", "Menu Tool", 1, "/Applications/Menu Tool.app"),
-           app(host, "com.example.host", "Host", 0, "/Applications/Host.app"),
-       })},
+      {"applications", Json::array({
+                           app(safari, "com.apple.Safari", "Safari", 0, "/Applications/Safari.app"),
+                           app(raycast, "com.raycast.macos", "Raycast", 1, "/Applications/Raycast.app"),
+                           app(500, "com.example.code", "Code", 0, "/Applications/Visual Studio Code.app"),
+                           app(501, "com.example.menu", "Menu Tool", 1, "/Applications/Menu Tool.app"),
+                           app(host, "com.example.host", "Host", 0, "/Applications/Host.app"),
+                       })},
       {"installed",
        {{"/Applications",
-         Json::array({bundle("Safari.app", "com.apple.Safari"), bundle("Raycast.app", "com.raycast.macos"),
-                      bundle("Visual Studio Code.app", "com.example.code"), bundle("Host.app", "com.example.host"),
-                      bundle("Host Copy.app", "com.example.host"), bundle("Dup.app", "com.example.dup1"),
-                      bundle("Readme.txt", nullptr), bundle(".Secret.app", "com.example.secret"),
+         Json::array({bundle("Safari.app", "com.apple.Safari"),
+                      bundle("Raycast.app", "com.raycast.macos"),
+                      bundle("Visual Studio Code.app", "com.example.code"),
+                      bundle("Host.app", "com.example.host"),
+                      bundle("Host Copy.app", "com.example.host"),
+                      bundle("Dup.app", "com.example.dup1"),
+                      bundle("Readme.txt", nullptr),
+                      bundle(".Secret.app", "com.example.secret"),
                       {{"file", "Flagged.app"}, {"bundleId", "com.example.flagged"}, {"hidden", true}},
-                      bundle("Tool.APP", "com.example.tool"), bundle("No Id.app", nullptr),
+                      bundle("Tool.APP", "com.example.tool"),
+                      bundle("No Id.app", nullptr),
                       {{"file", "Broken.app"}, {"bundleId", "com.example.broken"}, {"unreadable", true}},
                       {{"file", "Google Chrome.app"},
                        {"bundleId", "com.google.Chrome"},
@@ -68,7 +72,8 @@ Json baseWorld() {
         {"/Users/ann/Applications", Json::array({{{"file", "Notes Pro.app"},
                                                   {"bundleId", "com.example.notespro"},
                                                   {"launch", {{"pid", 620}, {"name", "Notes Pro"}}}}})}}},
-      {"accessibility", Json::array({{{"pid", raycast}, {"windows", Json::array({{{"id", "bar"}, {"AXTitle", "Search"}}})}}})},
+      {"accessibility",
+       Json::array({{{"pid", raycast}, {"windows", Json::array({{{"id", "bar"}, {"AXTitle", "Search"}}})}}})},
   };
 }
 
@@ -153,20 +158,24 @@ TEST(DeskSwitchApp, ChoosesTheOneApplicationKnownByTheName) {
       {"by the bundle's file name when the name differs", nullptr, "visual studio code",
        ok(1, 500, "com.example.code", "Code"), Json::array({opened("/Applications/Visual Studio Code.app")})},
       {"an accessory application is never chosen", nullptr, "Menu Tool", none(1), Json::array()},
-      {"two running applications of one name", [](Json& w) {
+      {"two running applications of one name",
+       [](Json& w) {
          w["applications"].push_back(app(502, "com.example.code2", "Code", 0, "/Applications/Code 2.app"));
-       }, "Code", none(1), Json::array()},
+       },
+       "Code", none(1), Json::array()},
       {"the host app", nullptr, "Host", none(1), Json::array()},
-      {"a running application without a bundle identifier", [](Json& w) {
-         w["applications"].push_back(app(503, nullptr, "Plain", 0, "/Applications/Plain.app"));
-       }, "Plain", none(1), Json::array()},
-      {"a running application without a bundle", [](Json& w) {
-         w["applications"].push_back(app(503, "com.example.plain", "Plain", 0, nullptr));
-       }, "Plain", none(1), Json::array()},
-      {"a terminated application is passed over for the installed one", [](Json& w) {
+      {"a running application without a bundle identifier",
+       [](Json& w) { w["applications"].push_back(app(503, nullptr, "Plain", 0, "/Applications/Plain.app")); }, "Plain",
+       none(1), Json::array()},
+      {"a running application without a bundle",
+       [](Json& w) { w["applications"].push_back(app(503, "com.example.plain", "Plain", 0, nullptr)); }, "Plain",
+       none(1), Json::array()},
+      {"a terminated application is passed over for the installed one",
+       [](Json& w) {
          w["applications"].push_back(app(504, "com.apple.Terminal", "Terminal", 0, "/x/Terminal.app"));
          w["applications"].back()["terminated"] = true;
-       }, "Terminal", ok(1, 9001, "com.apple.Terminal", "Terminal"),
+       },
+       "Terminal", ok(1, 9001, "com.apple.Terminal", "Terminal"),
        Json::array({opened("/System/Applications/Utilities/Terminal.app")})},
       {"an installed application is launched", nullptr, "calendar", ok(1, 610, "com.apple.iCal", "Calendar"),
        Json::array({opened("/System/Applications/Calendar.app")})},
@@ -184,36 +193,47 @@ TEST(DeskSwitchApp, ChoosesTheOneApplicationKnownByTheName) {
       {"entries the system hides are skipped", nullptr, "Flagged", none(1), Json::array()},
       {"only the extension app counts", nullptr, "Tool", none(1), Json::array()},
       {"files that are not bundles", nullptr, "Readme", none(1), Json::array()},
-      {"a folder that cannot be listed is skipped", [](Json& w) { w["installed"]["/Applications/Utilities"] = "denied"; },
-       "Dup", ok(1, 9001, "com.example.dup1", "Dup"), Json::array({opened("/Applications/Dup.app")})},
-      {"a folder that does not exist is skipped", [](Json& w) { w["installed"].erase("/Applications/Utilities"); }, "dup",
+      {"a folder that cannot be listed is skipped",
+       [](Json& w) { w["installed"]["/Applications/Utilities"] = "denied"; }, "Dup",
        ok(1, 9001, "com.example.dup1", "Dup"), Json::array({opened("/Applications/Dup.app")})},
+      {"a folder that does not exist is skipped", [](Json& w) { w["installed"].erase("/Applications/Utilities"); },
+       "dup", ok(1, 9001, "com.example.dup1", "Dup"), Json::array({opened("/Applications/Dup.app")})},
       {"a path in the name reaches nothing", nullptr, "../Applications/Safari", none(1), Json::array()},
       {"an absolute path reaches nothing", nullptr, "/Applications/Safari.app", none(1), Json::array()},
       {"the file name with its extension is not the name", nullptr, "Calendar.app", none(1), Json::array()},
-      {"120 clusters are searched", install("/Applications", {{"file", long120 + ".app"}, {"bundleId", "com.example.long"}}),
-       long120, ok(1, 9001, "com.example.long", long120.c_str()), Json::array({opened("/Applications/" + long120 + ".app")})},
-      {"121 clusters are refused", install("/Applications", {{"file", long120 + "e.app"}, {"bundleId", "com.example.long"}}),
-       long120 + "e", none(1), Json::array()},
+      {"120 clusters are searched",
+       install("/Applications", {{"file", long120 + ".app"}, {"bundleId", "com.example.long"}}), long120,
+       ok(1, 9001, "com.example.long", long120.c_str()), Json::array({opened("/Applications/" + long120 + ".app")})},
+      {"121 clusters are refused",
+       install("/Applications", {{"file", long120 + "e.app"}, {"bundleId", "com.example.long"}}), long120 + "e",
+       none(1), Json::array()},
       {"an empty name", nullptr, "", none(1), Json::array()},
       {"a locked screen", [](Json& w) { w["session"]["CGSSessionScreenIsLocked"] = true; }, "Safari", none(1),
        Json::array()},
       {"an accessory application is opened but not reported",
-       install("/Applications", {{"file", "Helper.app"}, {"bundleId", "com.example.helper"}, {"launch", {{"policy", 1}}}}),
+       install("/Applications",
+               {{"file", "Helper.app"}, {"bundleId", "com.example.helper"}, {"launch", {{"policy", 1}}}}),
        "Helper", none(1), Json::array({opened("/Applications/Helper.app")})},
-      {"a launch that fails", install("/Applications", {{"file", "Fails.app"}, {"bundleId", "com.example.fails"},
-                                                         {"launch", {{"fails", true}}}}),
+      {"a launch that fails",
+       install("/Applications",
+               {{"file", "Fails.app"}, {"bundleId", "com.example.fails"}, {"launch", {{"fails", true}}}}),
        "Fails", none(1), Json::array({opened("/Applications/Fails.app")})},
-      {"a launch that never completes", install("/Applications", {{"file", "Hangs.app"}, {"bundleId", "com.example.hangs"},
-                                                                   {"launch", {{"never", true}}}}),
+      {"a launch that never completes",
+       install("/Applications",
+               {{"file", "Hangs.app"}, {"bundleId", "com.example.hangs"}, {"launch", {{"never", true}}}}),
        "Hangs", none(1), Json::array({opened("/Applications/Hangs.app")})},
-      {"a launch just inside the wait", install("/Applications", {{"file", "Slow.app"}, {"bundleId", "com.example.slow"},
-                                                                   {"launch", {{"after", 7.99}}}}),
+      {"a launch just inside the wait",
+       install("/Applications",
+               {{"file", "Slow.app"}, {"bundleId", "com.example.slow"}, {"launch", {{"after", 7.99}}}}),
        "Slow", ok(1, 9001, "com.example.slow", "Slow"), Json::array({opened("/Applications/Slow.app")})},
-      {"a launch longer than the wait", install("/Applications", {{"file", "Slow.app"}, {"bundleId", "com.example.slow"},
-                                                                   {"launch", {{"after", 8.01}}}}),
+      {"a launch longer than the wait",
+       install("/Applications",
+               {{"file", "Slow.app"}, {"bundleId", "com.example.slow"}, {"launch", {{"after", 8.01}}}}),
        "Slow", none(1), Json::array({opened("/Applications/Slow.app")})},
-      {"a running application whose open fails", [](Json& w) { w["applications"][0]["open"] = {{"fails", true}}; },
+      {"a running application whose open fails",
+       [](Json& w) {
+         w["applications"][0]["open"] = {{"fails", true}};
+       },
        "Safari", none(1), Json::array({opened("/Applications/Safari.app")})},
   };
   for (const auto& c : cases) {
@@ -264,9 +284,14 @@ TEST(DeskSwitchApp, RaycastNotesRaisesTheWindowOrOpensTheLink) {
   const std::string link = "raycast://extensions/raycast/raycast-notes/raycast-notes";
   // `late`: how long Raycast's answers took before the activation and before the raise.
   auto raisedAfter = [](double late = 0, double later = 0) {
-    return Json::array({{{"event", "activate"}, {"pid", raycast}, {"options", 0}, {"time", clockStart + late}, {"request", 1}},
-                        {{"event", "ax.performAction"}, {"pid", raycast}, {"element", "notes"},
-                         {"action", "AXRaise"}, {"time", clockStart + later}, {"request", 1}}});
+    return Json::array(
+        {{{"event", "activate"}, {"pid", raycast}, {"options", 0}, {"time", clockStart + late}, {"request", 1}},
+         {{"event", "ax.performAction"},
+          {"pid", raycast},
+          {"element", "notes"},
+          {"action", "AXRaise"},
+          {"time", clockStart + later},
+          {"request", 1}}});
   };
   const Json raised = raisedAfter();
   auto viaLinkAfter = [&](double late) {
@@ -294,26 +319,30 @@ TEST(DeskSwitchApp, RaycastNotesRaisesTheWindowOrOpensTheLink) {
        raycastOk, viaLink},
       {"no windows", windows(Json::array()), raycastOk, viaLink},
       {"windows that cannot be read", windows({notes}, {{"code", -25204}}), raycastOk, viaLink},
-      {"Raycast answering within its 0.2 s", windows({notes}, {{"delay", 0.19}}), raycastOk,
-       raisedAfter(0.38, 0.57)},
-      {"Raycast answering after its 0.2 s", windows({notes}, {{"delay", 0.21}}), raycastOk,
-       viaLinkAfter(0.2)},
-      {"a refused activation", [&](Json& w) {
+      {"Raycast answering within its 0.2 s", windows({notes}, {{"delay", 0.19}}), raycastOk, raisedAfter(0.38, 0.57)},
+      {"Raycast answering after its 0.2 s", windows({notes}, {{"delay", 0.21}}), raycastOk, viaLinkAfter(0.2)},
+      {"a refused activation",
+       [&](Json& w) {
          windows({notes})(w);
          w["applications"][1]["refusesActivation"] = true;
-       }, none(1), Json::array()},
+       },
+       none(1), Json::array()},
       {"a window that does not take the raise", windows({{{"id", "notes"}, {"AXTitle", "Notes"}}}), none(1),
        Json::array({raised[0]})},
       {"a raise that fails", windows({{{"id", "notes"}, {"AXTitle", "Notes"}, {"actions", {{"AXRaise", -25200}}}}}),
        none(1), Json::array({raised[0]})},
-      {"Raycast not running is launched with the link", [](Json& w) {
+      {"Raycast not running is launched with the link",
+       [](Json& w) {
          w["applications"].erase(1);
          w["installed"]["/Applications"][1]["launch"] = {{"pid", 78}, {"name", "Raycast"}, {"policy", 1}};
-       }, ok(1, 78, "com.raycast.macos", "Raycast"), viaLink},
-      {"Raycast neither running nor installed", [](Json& w) {
+       },
+       ok(1, 78, "com.raycast.macos", "Raycast"), viaLink},
+      {"Raycast neither running nor installed",
+       [](Json& w) {
          w["applications"].erase(1);
          w["installed"]["/Applications"].erase(1);
-       }, none(1), Json::array()},
+       },
+       none(1), Json::array()},
       {"a locked screen", [](Json& w) { w["session"]["CGSSessionScreenIsLocked"] = true; }, none(1), Json::array()},
   };
   for (const auto& c : cases) {
@@ -436,16 +465,18 @@ TEST(DeskOpenMaps, OpensOnlyAWellFormedRouteInChrome) {
       {"an empty destination", nullptr, openMaps({{"origin", "a"}, {"destination", ""}}), none(1), Json::array()},
       {"a destination that is a number", nullptr, openMaps({{"origin", "a"}, {"destination", 5}}), none(1),
        Json::array()},
-      {"Chrome not installed", [](Json& w) { chromeBundle(w) = {{"file", "Chromium.app"}}; }, openMaps(noRoute),
-       none(1), Json::array()},
-      {"Chrome installed but not registered", [](Json& w) { chromeBundle(w)["registered"] = false; },
+      {"Chrome not installed",
+       [](Json& w) {
+         chromeBundle(w) = {{"file", "Chromium.app"}};
+       },
        openMaps(noRoute), none(1), Json::array()},
+      {"Chrome installed but not registered", [](Json& w) { chromeBundle(w)["registered"] = false; }, openMaps(noRoute),
+       none(1), Json::array()},
       {"Chrome not reporting back in time", [](Json& w) { chromeBundle(w)["launch"]["after"] = 8.5; },
        openMaps(noRoute), none(1), maps("https://www.google.com/maps")},
-      {"a locked screen", [](Json& w) { w["session"]["CGSSessionScreenIsLocked"] = true; }, openMaps(noRoute),
-       none(1), Json::array()},
-      {"a session that cannot be read", [](Json& w) { w.erase("session"); }, openMaps(noRoute), none(1),
+      {"a locked screen", [](Json& w) { w["session"]["CGSSessionScreenIsLocked"] = true; }, openMaps(noRoute), none(1),
        Json::array()},
+      {"a session that cannot be read", [](Json& w) { w.erase("session"); }, openMaps(noRoute), none(1), Json::array()},
   };
   for (const auto& c : cases) {
     Json world = baseWorld();

@@ -14,12 +14,9 @@ constexpr int quick = 533;
 const Json unlocked = {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}};
 
 Json windowEntry(int pid, int number, const char* name) {
-  return {{"kCGWindowOwnerPID", pid},
-          {"kCGWindowNumber", number},
-          {"kCGWindowLayer", 0},
-          {"kCGWindowOwnerName", name},
-          {"kCGWindowName", name},
-          {"kCGWindowBounds", {{"X", 0}, {"Y", 0}, {"Width", 1000}, {"Height", 800}}}};
+  return {{"kCGWindowOwnerPID", pid}, {"kCGWindowNumber", number},
+          {"kCGWindowLayer", 0},      {"kCGWindowOwnerName", name},
+          {"kCGWindowName", name},    {"kCGWindowBounds", {{"X", 0}, {"Y", 0}, {"Width", 1000}, {"Height", 800}}}};
 }
 
 // A window holding groups nested `depth` deep around the point (500, 400), then `buttons` buttons.
@@ -28,7 +25,8 @@ Json deepWindow(int depth, int buttons) {
   for (int i = 0; i < depth; ++i) inner = {{"AXRole", "AXGroup"}, {"frame", {0, 0, 1000, 800}}, {"children", {inner}}};
   Json children = Json::array({inner});
   for (int i = 0; i < buttons; ++i) children.push_back({{"AXRole", "AXButton"}, {"frame", {10, 10, 20, 20}}});
-  return {{"id", "win"}, {"AXRole", "AXWindow"}, {"AXTitle", "Slow"}, {"frame", {0, 0, 1000, 800}}, {"children", children}};
+  return {
+      {"id", "win"}, {"AXRole", "AXWindow"}, {"AXTitle", "Slow"}, {"frame", {0, 0, 1000, 800}}, {"children", children}};
 }
 
 // Application `slow` answers every request after `delay`; `quick` answers at once, listed after it.
@@ -80,12 +78,9 @@ TEST(DeskDeadline, WindowsCountsEveryScanTheDeadlineCutShortAsProtected) {
 }
 
 TEST(DeskDeadline, HitWhoseWalkTheDeadlineCutsShortIsAnError) {
-  const Json summary = {{"pid", slow},
-                        {"path", ""},
-                        {"appId", "com.example.slow"},
-                        {"app", "Slow"},
-                        {"title", "Slow"},
-                        {"frame", {{"x", 0}, {"y", 0}, {"width", 1000}, {"height", 800}}}};
+  const Json summary = {
+      {"pid", slow},   {"path", ""},      {"appId", "com.example.slow"},
+      {"app", "Slow"}, {"title", "Slow"}, {"frame", {{"x", 0}, {"y", 0}, {"width", 1000}, {"height", 800}}}};
   // Twenty steps of four reads at 0.25 s each.
   EXPECT_EQ(ask(world(0.25, 20, 0), hitRequest), (Json{{"id", 1}, {"status", "error"}, {"window", summary}}));
   // The same walk with quick reads keeps within it: a whole chain.
@@ -127,13 +122,17 @@ TEST(DeskBounds, CopiedNamesAreClippedAndOverlongIdentifiersCountAsAbsent) {
       {"a pair across it", std::string(3999, 't') + emoji, std::string(3999, 'n') + emoji, "id",
        "/x/" + std::string(4000, 'e'), "/a", std::string(3999, 't') + "\xEF\xBF\xBD",
        std::string(3999, 'n') + "\xEF\xBF\xBD", "id", "/a"},
-      {"no bundle identifier, an overlong executable", "T", "N", "", "/x/" + std::string(4000, 'e'), "/a", "T", "N",
-       "", "/a"},
+      {"no bundle identifier, an overlong executable", "T", "N", "", "/x/" + std::string(4000, 'e'), "/a", "T", "N", "",
+       "/a"},
   };
   for (const auto& c : cases) {
     Json w = world(0, 0, 0);
     Json& app = w["applications"][1];
-    app = {{"pid", quick}, {"name", c.appName}, {"policy", 0}, {"executablePath", c.executable}, {"bundlePath", c.bundlePath}};
+    app = {{"pid", quick},
+           {"name", c.appName},
+           {"policy", 0},
+           {"executablePath", c.executable},
+           {"bundlePath", c.bundlePath}};
     if (!c.bundleId.empty()) app["bundleId"] = c.bundleId;
     w["windowList"] = Json::array({windowEntry(quick, 2, "")});
     w["windowList"][0]["kCGWindowName"] = c.title;

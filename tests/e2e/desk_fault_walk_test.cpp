@@ -64,7 +64,10 @@ Json desktop() {
           {"parentPid", host},
           {"trusted", true},
           {"applications",
-           {{{"pid", safari}, {"bundleId", "com.apple.Safari"}, {"name", "Safari"}, {"policy", 0},
+           {{{"pid", safari},
+             {"bundleId", "com.apple.Safari"},
+             {"name", "Safari"},
+             {"policy", 0},
              {"bundlePath", "/Applications/Safari.app"}},
             {{"pid", mail}, {"bundleId", "com.apple.mail"}, {"name", "Mail"}, {"policy", 0}},
             {{"pid", host}, {"bundleId", "com.example.host"}, {"name", "Host"}, {"policy", 0}}}},
@@ -76,7 +79,9 @@ Json desktop() {
 }
 
 // A member of an answer, null when it is not there.
-Json at(const Json& answer, const char* key) { return answer.is_object() && answer.contains(key) ? answer[key] : Json(); }
+Json at(const Json& answer, const char* key) {
+  return answer.is_object() && answer.contains(key) ? answer[key] : Json();
+}
 
 struct Outcome {
   Json answer;
@@ -105,9 +110,7 @@ using Check = std::function<void(const Outcome& clean, const Outcome& faulty)>;
 
 const std::set<std::string> statuses = {"ok", "none", "error", "locked", "denied", "own"};
 
-bool isProtectedChain(const Json& answer) {
-  return at(answer, "chain") == Json::array({{{"protected", true}}});
-}
+bool isProtectedChain(const Json& answer) { return at(answer, "chain") == Json::array({{{"protected", true}}}); }
 
 int writes(const Json& record) {
   int n = 0;
@@ -211,8 +214,9 @@ void walk(const Operation& op) {
           // An attribute the application says has no value, or does not have, is absent, and a
           // permission check that says no is the answer without permission: the answer is the one
           // for that state, which may tell more than a failure would.
-          const bool absent = (std::string_view(call.name) == "ax.copyAttributeValue" && (code == -25212 || code == -25205)) ||
-                              std::string_view(call.name) == "ax.isProcessTrusted";
+          const bool absent =
+              (std::string_view(call.name) == "ax.copyAttributeValue" && (code == -25212 || code == -25205)) ||
+              std::string_view(call.name) == "ax.isProcessTrusted";
           if (!absent) op.check(clean, o);
           if (::testing::Test::HasFailure()) return;
         }
@@ -227,12 +231,15 @@ TEST(DeskFaultWalk, HitOnAFieldAndInsideAPasswordField) {
 }
 
 TEST(DeskFaultWalk, Windows) {
-  walk({"windows", {{"id", 1}, {"op", "windows"}, {"x", 0}, {"y", 0}, {"width", 1000}, {"height", 800}},
+  walk({"windows",
+        {{"id", 1}, {"op", "windows"}, {"x", 0}, {"y", 0}, {"width", 1000}, {"height", 800}},
         windowsNeverUnprotect});
 }
 
 TEST(DeskFaultWalk, HighlightFillAndFocusedApp) {
-  walk({"highlight", {{"id", 1}, {"op", "highlight"}, {"pid", safari}, {"label", "Save"}, {"window", "304"}}, sameOrNone});
+  walk({"highlight",
+        {{"id", 1}, {"op", "highlight"}, {"pid", safari}, {"label", "Save"}, {"window", "304"}},
+        sameOrNone});
   walk({"fill",
         {{"id", 1}, {"op", "fill"}, {"pid", mail}, {"window", 9}, {"label", "Find"}, {"value", "milk"}},
         writesOnlyWhenOk});

@@ -39,16 +39,21 @@ Json baseWorld() {
                  {"AXTitle", "Sign up"},
                  {"frame", {0, 0, 1000, 800}},
                  {"children",
-                  {field("name", "Name", "", {100, 100, 200, 20}), field("email", "Email", "ana@example.com", {100, 140, 200, 20}),
+                  {field("name", "Name", "", {100, 100, 200, 20}),
+                   field("email", "Email", "ana@example.com", {100, 140, 200, 20}),
                    field("notes", "Notes", "", {100, 180, 200, 60}, "AXTextArea"),
-                   field("country", "Country", "", {100, 260, 200, 20}, "AXComboBox"), search, city,
-                   field("phone", "Phone", "", {800, 100, 100, 20}), field("age", "Age", 3, {100, 540, 50, 20}),
+                   field("country", "Country", "", {100, 260, 200, 20}, "AXComboBox"),
+                   search,
+                   city,
+                   field("phone", "Phone", "", {800, 100, 100, 20}),
+                   field("age", "Age", 3, {100, 540, 50, 20}),
                    {{"id", "group"}, {"AXRole", "AXGroup"}, {"AXChildren", {{"code", -25205}}}}}}};
   return {{"session", {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}}},
           {"parentPid", host},
           {"trusted", true},
-          {"windowList", {entry(mail, 9, {700, 0, 300, 400}), entry(safari, 304, {0, 0, 1000, 800}),
-                          entry(safari, 305, {1100, 0, 300, 300})}},
+          {"windowList",
+           {entry(mail, 9, {700, 0, 300, 400}), entry(safari, 304, {0, 0, 1000, 800}),
+            entry(safari, 305, {1100, 0, 300, 300})}},
           {"accessibility",
            {{{"pid", safari},
              {"windows", {window, {{"id", "second"}, {"AXRole", "AXWindow"}, {"frame", {1100, 0, 300, 300}}}}}}}}};
@@ -145,11 +150,20 @@ TEST(Fill, AcceptedForms) {
       {"250 characters of two units each", {{"value", emoji250}}, "name", emoji250},
       {"pid and window as integral doubles", {{"pid", 412.0}, {"window", 304.0}}, "name", "Ana"},
       {"a text field with another subrole", {{"label", "Search"}}, "search", "Ana"},
-      {"canonically equivalent label", {{"label", "Cafe\u0301"}}, "name", "Ana",
+      {"canonically equivalent label",
+       {{"label", "Cafe\u0301"}},
+       "name",
+       "Ana",
        [](Json& w) { children(w)[0]["AXDescription"] = "Caf\u00e9"; }},
       {"the value exactly as received", {{"value", "  two\nlines \u00e9 "}}, "name", "  two\nlines \u00e9 "},
-      {"an attribute answer keeps its wrapper", {}, "name", "Ana",
-       [](Json& w) { children(w)[0]["AXValue"] = {{"delay", 0.01}, {"value", ""}}; }, 1767225600.02},
+      {"an attribute answer keeps its wrapper",
+       {},
+       "name",
+       "Ana",
+       [](Json& w) {
+         children(w)[0]["AXValue"] = {{"delay", 0.01}, {"value", ""}};
+       },
+       1767225600.02},
   };
   for (const auto& c : cases) {
     Json w = baseWorld();
@@ -200,12 +214,26 @@ TEST(Fill, RefusesAWindowItCannotFindExactly) {
       {"window of another process", {{"window", 9}}},
       {"one-window query fails", {}, [](Json& w) { w["windowListFails"] = {8}; }},
       {"window without bounds", {}, [](Json& w) { w["windowList"][1].erase("kCGWindowBounds"); }},
-      {"accessibility frame half a point off", {},
-       [](Json& w) { tree(w)["windows"][0]["frame"] = {0.5, 0, 1000, 800}; }},
-      {"two accessibility windows with the bounds", {},
-       [](Json& w) { tree(w)["windows"][1]["frame"] = {0, 0, 1000, 800}; }},
-      {"the windows cannot be read", {}, [](Json& w) { tree(w)["AXWindows"] = {{"code", -25204}}; }},
-      {"the windows read times out", {}, [](Json& w) { tree(w)["AXWindows"] = {{"delay", 0.2}, {"value", nullptr}}; }},
+      {"accessibility frame half a point off",
+       {},
+       [](Json& w) {
+         tree(w)["windows"][0]["frame"] = {0.5, 0, 1000, 800};
+       }},
+      {"two accessibility windows with the bounds",
+       {},
+       [](Json& w) {
+         tree(w)["windows"][1]["frame"] = {0, 0, 1000, 800};
+       }},
+      {"the windows cannot be read",
+       {},
+       [](Json& w) {
+         tree(w)["AXWindows"] = {{"code", -25204}};
+       }},
+      {"the windows read times out",
+       {},
+       [](Json& w) {
+         tree(w)["AXWindows"] = {{"delay", 0.2}, {"value", nullptr}};
+       }},
   });
   // Off screen is no obstacle to finding the window, but its field is then not visible.
   Json w = baseWorld();
@@ -217,18 +245,33 @@ TEST(Fill, RefusesAWindowItCannotFindExactly) {
 
 TEST(Fill, RefusesUnlessExactlyOneSafeFieldCarriesTheLabel) {
   expectRefused({
-      {"two fields with the label", {},
-       [](Json& w) { children(w).push_back(field("name2", "Name", "", {300, 100, 200, 20})); }},
-      {"a password field anywhere in the window", {},
+      {"two fields with the label",
+       {},
+       [](Json& w) {
+         children(w).push_back(field("name2", "Name", "", {300, 100, 200, 20}));
+       }},
+      {"a password field anywhere in the window",
+       {},
        [](Json& w) {
          Json secure = field("password", "Password", "", {100, 700, 200, 20});
          secure["AXSubrole"] = "AXSecureTextField";
          children(w).push_back({{"id", "deep"}, {"AXRole", "AXGroup"}, {"children", {secure}}});
        }},
-      {"an element whose role cannot be read", {},
-       [](Json& w) { children(w).push_back({{"id", "mystery"}, {"frame", {0, 0, 1, 1}}}); }},
-      {"a subrole read that fails", {}, [](Json& w) { children(w)[3]["AXSubrole"] = {{"code", -25208}}; }},
-      {"a child list that cannot be read", {}, [](Json& w) { children(w)[8]["AXChildren"] = {{"code", -25204}}; }},
+      {"an element whose role cannot be read",
+       {},
+       [](Json& w) {
+         children(w).push_back({{"id", "mystery"}, {"frame", {0, 0, 1, 1}}});
+       }},
+      {"a subrole read that fails",
+       {},
+       [](Json& w) {
+         children(w)[3]["AXSubrole"] = {{"code", -25208}};
+       }},
+      {"a child list that cannot be read",
+       {},
+       [](Json& w) {
+         children(w)[8]["AXChildren"] = {{"code", -25204}};
+       }},
       {"label only in the title", {{"label", "City"}}},
       {"a text area", {{"label", "Notes"}}},
       {"a combo box", {{"label", "Country"}}},
@@ -239,21 +282,37 @@ TEST(Fill, RefusesUnlessExactlyOneSafeFieldCarriesTheLabel) {
 TEST(Fill, RefusesAFieldTheUserCannotSeeOrThatHoldsText) {
   expectRefused({
       {"another application's window over its centre", {{"label", "Phone"}}},
-      {"an overlay over its centre", {},
+      {"an overlay over its centre",
+       {},
        [](Json& w) {
          w["windowList"].insert(w["windowList"].begin(), entry(mail, 20, {150, 90, 100, 40}, 25));
          w["accessibility"].push_back({{"pid", mail}, {"code", -25204}});
        }},
       {"no frame", {}, [](Json& w) { children(w)[0].erase("frame"); }},
-      {"its window is another element", {},
-       [](Json& w) { children(w)[0]["AXWindow"] = {{"element", "second"}}; }},
-      {"its window cannot be read", {}, [](Json& w) { children(w)[0]["AXWindow"] = {{"code", -25204}}; }},
+      {"its window is another element",
+       {},
+       [](Json& w) {
+         children(w)[0]["AXWindow"] = {{"element", "second"}};
+       }},
+      {"its window cannot be read",
+       {},
+       [](Json& w) {
+         children(w)[0]["AXWindow"] = {{"code", -25204}};
+       }},
       {"already holds text", {{"label", "Email"}}},
       {"a value that is not text", {{"label", "Age"}}},
       {"no value at all", {}, [](Json& w) { children(w)[0].erase("AXValue"); }},
-      {"the write fails", {}, [](Json& w) { children(w)[0]["AXValue"] = {{"value", ""}, {"setCode", -25200}}; }},
+      {"the write fails",
+       {},
+       [](Json& w) {
+         children(w)[0]["AXValue"] = {{"value", ""}, {"setCode", -25200}};
+       }},
       {"the field does not let its value be set", {}, [](Json& w) { children(w)[0]["writable"] = false; }},
-      {"the write times out", {}, [](Json& w) { children(w)[0]["AXValue"] = {{"value", ""}, {"delay", 0.2}}; }},
+      {"the write times out",
+       {},
+       [](Json& w) {
+         children(w)[0]["AXValue"] = {{"value", ""}, {"delay", 0.2}};
+       }},
   });
 }
 

@@ -29,7 +29,9 @@ Json baseWorld() {
                 {"AXTitle", "Sign in"},
                 {"frame", {10, 20, 800, 600}},
                 {"children",
-                 {{{"id", "field"}, {"AXRole", "AXTextField"}, {"AXValue", "ana@example.com"},
+                 {{{"id", "field"},
+                   {"AXRole", "AXTextField"},
+                   {"AXValue", "ana@example.com"},
                    {"frame", {100, 100, 200, 20}}},
                   {{"id", "password"},
                    {"AXRole", "AXTextField"},
@@ -42,8 +44,9 @@ Json& window(Json& w) { return tree(w)["windows"][0]; }
 
 Json ask(const Json& world) {
   e2e::TempDir dir;
-  auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", e2e::writeWorld(dir, world)}}, R"({"id":1,"op":"focusedApp"})"
-                                                                                            "\n");
+  auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", e2e::writeWorld(dir, world)}},
+                      R"({"id":1,"op":"focusedApp"})"
+                      "\n");
   EXPECT_EQ(run.exit.status, 0);
   auto lines = run.lines();
   EXPECT_EQ(lines.size(), 1u);
@@ -52,11 +55,11 @@ Json ask(const Json& world) {
 
 Json ok(bool isProtected, const char* title = "Sign in", const char* app = "Safari",
         Json frame = {{"x", 10}, {"y", 20}, {"width", 800}, {"height", 600}}) {
-  return {{"id", 1},
-          {"status", "ok"},
-          {"window",
-           {{"pid", safari}, {"appId", "com.apple.Safari"}, {"app", app}, {"title", title}, {"frame", frame}}},
-          {"chain", {{{"protected", isProtected}}}}};
+  return {
+      {"id", 1},
+      {"status", "ok"},
+      {"window", {{"pid", safari}, {"appId", "com.apple.Safari"}, {"app", app}, {"title", title}, {"frame", frame}}},
+      {"chain", {{{"protected", isProtected}}}}};
 }
 Json status(const char* s) { return {{"id", 1}, {"status", s}}; }
 
@@ -80,12 +83,24 @@ TEST(FocusedApp, TellsWhetherTheFocusedElementIsProtected) {
   expectCases({
       {"a plain text field", nullptr, ok(false)},
       {"a password field", [](Json& w) { tree(w)["focusedElement"] = "password"; }, ok(true)},
-      {"a focused element whose role cannot be read",
-       [](Json& w) { window(w)["children"][0].erase("AXRole"); }, ok(true)},
+      {"a focused element whose role cannot be read", [](Json& w) { window(w)["children"][0].erase("AXRole"); },
+       ok(true)},
       {"nothing has focus", [](Json& w) { tree(w).erase("focusedElement"); }, ok(false)},
-      {"focus unsupported", [](Json& w) { focusAnswers(w, {{"code", -25205}}); }, ok(false)},
-      {"focus not implemented", [](Json& w) { focusAnswers(w, {{"code", -25208}}); }, ok(false)},
-      {"focus with no value", [](Json& w) { focusAnswers(w, {{"code", -25212}}); }, ok(false)},
+      {"focus unsupported",
+       [](Json& w) {
+         focusAnswers(w, {{"code", -25205}});
+       },
+       ok(false)},
+      {"focus not implemented",
+       [](Json& w) {
+         focusAnswers(w, {{"code", -25208}});
+       },
+       ok(false)},
+      {"focus with no value",
+       [](Json& w) {
+         focusAnswers(w, {{"code", -25212}});
+       },
+       ok(false)},
       {"focus read succeeds with nothing", [](Json& w) { focusAnswers(w, nullptr); }, ok(false)},
       {"focus read succeeds with a text", [](Json& w) { focusAnswers(w, "field"); }, ok(false)},
   });
@@ -93,13 +108,31 @@ TEST(FocusedApp, TellsWhetherTheFocusedElementIsProtected) {
 
 TEST(FocusedApp, AFocusReadThatFailsCountsAsAPasswordField) {
   expectCases({
-      {"cannot complete", [](Json& w) { focusAnswers(w, {{"code", -25204}}); }, ok(true)},
-      {"failure", [](Json& w) { focusAnswers(w, {{"code", -25200}}); }, ok(true)},
-      {"invalid element", [](Json& w) { focusAnswers(w, {{"code", -25202}}); }, ok(true)},
+      {"cannot complete",
+       [](Json& w) {
+         focusAnswers(w, {{"code", -25204}});
+       },
+       ok(true)},
+      {"failure",
+       [](Json& w) {
+         focusAnswers(w, {{"code", -25200}});
+       },
+       ok(true)},
+      {"invalid element",
+       [](Json& w) {
+         focusAnswers(w, {{"code", -25202}});
+       },
+       ok(true)},
       {"time-out past 0.2 s",
-       [](Json& w) { focusAnswers(w, {{"delay", 0.21}, {"value", {{"element", "field"}}}}); }, ok(true)},
+       [](Json& w) {
+         focusAnswers(w, {{"delay", 0.21}, {"value", {{"element", "field"}}}});
+       },
+       ok(true)},
       {"answer at exactly 0.2 s",
-       [](Json& w) { focusAnswers(w, {{"delay", 0.2}, {"value", {{"element", "field"}}}}); }, ok(false)},
+       [](Json& w) {
+         focusAnswers(w, {{"delay", 0.2}, {"value", {{"element", "field"}}}});
+       },
+       ok(false)},
       {"focused element gone", [](Json& w) { window(w)["children"][0]["gone"] = true; }, ok(true)},
   });
 }
@@ -107,7 +140,8 @@ TEST(FocusedApp, AFocusReadThatFailsCountsAsAPasswordField) {
 TEST(FocusedApp, TheWindowSummary) {
   std::string longTitle(4001, 'a');
   expectCases({
-      {"no localized name", [](Json& w) { w["applications"][0].erase("name"); }, ok(false, "Sign in", "com.apple.Safari")},
+      {"no localized name", [](Json& w) { w["applications"][0].erase("name"); },
+       ok(false, "Sign in", "com.apple.Safari")},
       {"empty title", [](Json& w) { window(w)["AXTitle"] = ""; }, ok(false, "")},
       {"no title", [](Json& w) { window(w).erase("AXTitle"); }, ok(false, "")},
       {"title not text", [](Json& w) { window(w)["AXTitle"] = 3; }, ok(false, "")},
@@ -138,7 +172,9 @@ TEST(FocusedApp, RefusesInOrder) {
       {"the host app", [](Json& w) { w["frontmost"] = host; }, status("own")},
       {"no focused window", [](Json& w) { tree(w).erase("focusedWindow"); }, status("none")},
       {"focused window read times out",
-       [](Json& w) { tree(w)["AXFocusedWindow"] = {{"delay", 0.3}, {"value", {{"element", "win"}}}}; },
+       [](Json& w) {
+         tree(w)["AXFocusedWindow"] = {{"delay", 0.3}, {"value", {{"element", "win"}}}};
+       },
        status("none")},
       {"focused window without a frame", [](Json& w) { window(w).erase("frame"); }, status("none")},
       {"not active", [](Json& w) { w["applications"][0]["active"] = false; }, status("none")},

@@ -51,8 +51,9 @@ Json baseWorld() {
   return {{"session", {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}}},
           {"parentPid", host},
           {"trusted", true},
-          {"windowList", {entry(mail, 9, {700, 0, 300, 400}), entry(safari, 304, {0, 0, 1000, 800}),
-                          entry(safari, 305, {1100, 0, 300, 300})}},
+          {"windowList",
+           {entry(mail, 9, {700, 0, 300, 400}), entry(safari, 304, {0, 0, 1000, 800}),
+            entry(safari, 305, {1100, 0, 300, 300})}},
           {"accessibility", {{{"pid", safari}, {"windows", {window, second}}}}}};
 }
 
@@ -97,26 +98,44 @@ void expectCases(const std::vector<Case>& cases) {
 TEST(Highlight, FindsTheOneVisibleLabelledElementOfTheWindow) {
   expectCases({
       {"by title", {{"pid", safari}, {"label", "Save"}, {"window", "304"}}, saveFrame},
-      {"by description when the title differs", {{"pid", safari}, {"label", "Continue"}, {"window", "304"}},
+      {"by description when the title differs",
+       {{"pid", safari}, {"label", "Continue"}, {"window", "304"}},
        found(100, 500, 80, 20)},
-      {"the covered one of two does not qualify", {{"pid", safari}, {"label", "Send"}, {"window", "304"}},
+      {"the covered one of two does not qualify",
+       {{"pid", safari}, {"label", "Send"}, {"window", "304"}},
        found(100, 300, 80, 20)},
-      {"flush with the window's right and bottom edges", {{"pid", safari}, {"label", "Edge"}, {"window", "304"}},
+      {"flush with the window's right and bottom edges",
+       {{"pid", safari}, {"label", "Edge"}, {"window", "304"}},
        found(920, 780, 80, 20)},
-      {"canonically equivalent label", {{"pid", safari}, {"label", "Cafe\u0301"}, {"window", "304"}},
+      {"canonically equivalent label",
+       {{"pid", safari}, {"label", "Cafe\u0301"}, {"window", "304"}},
        found(300, 600, 80, 20)},
-      {"in the other window, asked by its number", {{"pid", safari}, {"label", "Elsewhere"}, {"window", "305"}},
+      {"in the other window, asked by its number",
+       {{"pid", safari}, {"label", "Elsewhere"}, {"window", "305"}},
        found(1150, 50, 80, 20)},
-      {"a negative size is reported as magnitudes", {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
-       found(180, 120, 80, 20), [](Json& w) { children(w)[0]["frame"] = {180, 120, -80, -20}; }},
-      {"children of a match are searched: two matches", {{"pid", safari}, {"label", "Save"}, {"window", "304"}}, none,
-       [](Json& w) { children(w)[0]["children"] = {control("save2", "Save", {110, 105, 20, 10})}; }},
-      {"two visible elements with the label", {{"pid", safari}, {"label", "Save"}, {"window", "304"}}, none,
-       [](Json& w) { children(w).push_back(control("save2", "Save", {300, 100, 80, 20})); }},
+      {"a negative size is reported as magnitudes",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+       found(180, 120, 80, 20),
+       [](Json& w) {
+         children(w)[0]["frame"] = {180, 120, -80, -20};
+       }},
+      {"children of a match are searched: two matches",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+       none,
+       [](Json& w) {
+         children(w)[0]["children"] = {control("save2", "Save", {110, 105, 20, 10})};
+       }},
+      {"two visible elements with the label",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+       none,
+       [](Json& w) {
+         children(w).push_back(control("save2", "Save", {300, 100, 80, 20}));
+       }},
       {"partly outside the window", {{"pid", safari}, {"label", "Spill"}, {"window", "304"}}, none},
       {"zero width", {{"pid", safari}, {"label", "Thin"}, {"window", "304"}}, none},
       {"in another window of the application", {{"pid", safari}, {"label", "Elsewhere"}, {"window", "304"}}, none},
-      {"the window itself carries the label", {{"pid", safari}, {"label", "Start Page"}, {"window", "304"}},
+      {"the window itself carries the label",
+       {{"pid", safari}, {"label", "Start Page"}, {"window", "304"}},
        found(0, 0, 1000, 800)},
   });
 }
@@ -125,16 +144,20 @@ TEST(Highlight, NeverReportsOrEntersAProtectedElement) {
   expectCases({
       {"secure text field by its description", {{"pid", safari}, {"label", "Password"}, {"window", "304"}}, none},
       {"an element inside it", {{"pid", safari}, {"label", "Inside"}, {"window", "304"}}, none},
-      {"secure by role", {{"pid", safari}, {"label", "Save"}, {"window", "304"}}, none,
+      {"secure by role",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+       none,
        [](Json& w) { children(w)[0]["AXRole"] = "AXSecureTextField"; }},
-      {"a subtree without a role is skipped, the rest searched", {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+      {"a subtree without a role is skipped, the rest searched",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
        saveFrame,
        [](Json& w) {
          children(w).push_back({{"id", "roleless"},
-                                 {"frame", {0, 0, 1000, 800}},
-                                 {"children", {control("save2", "Save", {300, 100, 80, 20})}}});
+                                {"frame", {0, 0, 1000, 800}},
+                                {"children", {control("save2", "Save", {300, 100, 80, 20})}}});
        }},
-      {"a subtree whose subrole read fails is skipped", {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+      {"a subtree whose subrole read fails is skipped",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
        saveFrame,
        [](Json& w) {
          Json g = control("group", nullptr, {0, 0, 1000, 800}, "AXGroup");
@@ -147,22 +170,30 @@ TEST(Highlight, NeverReportsOrEntersAProtectedElement) {
 
 TEST(Highlight, AFailedChildReadMakesALeafAndTheSearchGoesOn) {
   expectCases({
-      {"children read times out", {{"pid", safari}, {"label", "Save"}, {"window", "304"}}, saveFrame,
+      {"children read times out",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+       saveFrame,
        [](Json& w) {
          Json g = control("slow", nullptr, {0, 0, 1000, 800}, "AXGroup");
          g["AXChildren"] = {{"delay", 0.2}, {"value", {{{"element", "save2"}}}}};
          g["children"] = {control("save2", "Save", {300, 100, 80, 20})};
          children(w).push_back(g);
        }},
-      {"children answer just in time", {{"pid", safari}, {"label", "Save"}, {"window", "304"}}, none,
+      {"children answer just in time",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+       none,
        [](Json& w) {
          Json g = control("slow", nullptr, {0, 0, 1000, 800}, "AXGroup");
          g["AXChildren"] = {{"delay", 0.15}, {"value", {{{"element", "save2"}}}}};
          g["children"] = {control("save2", "Save", {300, 100, 80, 20})};
          children(w).push_back(g);
        }},
-      {"the application's windows cannot be read", {{"pid", safari}, {"label", "Save"}, {"window", "304"}}, none,
-       [](Json& w) { w["accessibility"][0]["AXWindows"] = {{"code", -25204}}; }},
+      {"the application's windows cannot be read",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+       none,
+       [](Json& w) {
+         w["accessibility"][0]["AXWindows"] = {{"code", -25204}};
+       }},
   });
 }
 
@@ -174,8 +205,8 @@ TEST(Highlight, GivesUpPastTheElementBudgetEvenAfterAMatch) {
       for (int i = 0; i < leaves; ++i)
         list.push_back(control(std::string("l").append(std::to_string(i)).c_str(), nullptr, {1, 1, 1, 1}));
       list.push_back(control("save", "Save", {100, 100, 80, 20}));
-      w["accessibility"][0]["windows"] = {{{"id", "win"}, {"AXRole", "AXWindow"}, {"frame", {0, 0, 1000, 800}},
-                                           {"children", list}}};
+      w["accessibility"][0]["windows"] = {
+          {{"id", "win"}, {"AXRole", "AXWindow"}, {"frame", {0, 0, 1000, 800}}, {"children", list}}};
     };
   };
   expectCases({
@@ -186,23 +217,33 @@ TEST(Highlight, GivesUpPastTheElementBudgetEvenAfterAMatch) {
 
 TEST(Highlight, RefusesWithNone) {
   expectCases({
-      {"overlay over the element's centre", {{"pid", safari}, {"label", "Save"}, {"window", "304"}}, none,
+      {"overlay over the element's centre",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+       none,
        [](Json& w) {
          w["windowList"].insert(w["windowList"].begin(), entry(mail, 20, {90, 90, 100, 40}, 25));
          w["accessibility"].push_back({{"pid", mail}, {"code", -25204}});
        }},
-      {"screen locked", {{"pid", safari}, {"label", "Save"}, {"window", "304"}}, none,
+      {"screen locked",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+       none,
        [](Json& w) { w["session"]["CGSSessionScreenIsLocked"] = true; }},
-      {"no permission", {{"pid", safari}, {"label", "Save"}, {"window", "304"}}, none,
+      {"no permission",
+       {{"pid", safari}, {"label", "Save"}, {"window", "304"}},
+       none,
        [](Json& w) { w["trusted"] = false; }},
       {"empty label", {{"pid", safari}, {"label", ""}, {"window", "304"}}, none},
       {"no label", {{"pid", safari}, {"window", "304"}}, none},
-      {"the host app", {{"pid", host}, {"label", "Save"}, {"window", "304"}}, none,
+      {"the host app",
+       {{"pid", host}, {"label", "Save"}, {"window", "304"}},
+       none,
        [](Json& w) { w["accessibility"][0]["pid"] = host; }},
       {"no window", {{"pid", safari}, {"label", "Save"}}, none},
       {"window given as a number", {{"pid", safari}, {"label", "Save"}, {"window", 304}}, none},
       {"window not a number", {{"pid", safari}, {"label", "Save"}, {"window", "30x"}}, none},
-      {"window 0 even when the list has one", {{"pid", safari}, {"label", "Save"}, {"window", "0"}}, none,
+      {"window 0 even when the list has one",
+       {{"pid", safari}, {"label", "Save"}, {"window", "0"}},
+       none,
        [](Json& w) { w["windowList"][1]["kCGWindowNumber"] = 0; }},
       {"window past 32 bits", {{"pid", safari}, {"label", "Save"}, {"window", "4294967600"}}, none},
   });

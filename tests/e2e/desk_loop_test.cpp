@@ -47,37 +47,41 @@ void expectConversation(const Json& world, const std::vector<Exchange>& exchange
 }
 
 TEST(DeskLoop, LinesThatCannotBeReadGetNoReplyAndTheLoopGoesOn) {
-  expectConversation(Json::object(), {
-      {"", std::nullopt},
-      {"[]", std::nullopt},
-      {"42", std::nullopt},
-      {"not json", std::nullopt},
-      {R"({"op":"front"})", std::nullopt},
-      {R"({"id":"3","op":"front"})", std::nullopt},
-      {R"({"id":3.0,"op":"front"})", Json{{"id", 3}, {"status", "ok"}}},
-      {R"({"id":4})", std::nullopt},
-      {std::string("{\"id\":5,\"op\":\"front\"}\0junk", 26), std::nullopt},
-      {"{\"id\":6,\"op\":\"\xc3\x28\"}", std::nullopt},
-      {std::string(5000, '[') + std::string(5000, ']'), std::nullopt},
-      {R"({"id":7,"op":"front","op":"nonsense"})", Json{{"id", 7}, {"status", "unsupported"}}},
-      {R"({"id":8,"op":"frontX"})", Json{{"id", 8}, {"status", "unsupported"}}},
-      {R"({"id":9,"op":"Front"})", Json{{"id", 9}, {"status", "unsupported"}}},
-      {R"({"id":1e400,"op":"front"})", std::nullopt},
-      {R"({"id":10,"op":"haptic","x":123456789012345678901234567890})", Json{{"id", 10}, {"status", "ok"}}},
-      {"{\"id\":11,\"op\":\"front\"}\r", Json{{"id", 11}, {"status", "ok"}}},
-  });
+  expectConversation(
+      Json::object(),
+      {
+          {"", std::nullopt},
+          {"[]", std::nullopt},
+          {"42", std::nullopt},
+          {"not json", std::nullopt},
+          {R"({"op":"front"})", std::nullopt},
+          {R"({"id":"3","op":"front"})", std::nullopt},
+          {R"({"id":3.0,"op":"front"})", Json{{"id", 3}, {"status", "ok"}}},
+          {R"({"id":4})", std::nullopt},
+          {std::string("{\"id\":5,\"op\":\"front\"}\0junk", 26), std::nullopt},
+          {"{\"id\":6,\"op\":\"\xc3\x28\"}", std::nullopt},
+          {std::string(5000, '[') + std::string(5000, ']'), std::nullopt},
+          {R"({"id":7,"op":"front","op":"nonsense"})", Json{{"id", 7}, {"status", "unsupported"}}},
+          {R"({"id":8,"op":"frontX"})", Json{{"id", 8}, {"status", "unsupported"}}},
+          {R"({"id":9,"op":"Front"})", Json{{"id", 9}, {"status", "unsupported"}}},
+          {R"({"id":1e400,"op":"front"})", std::nullopt},
+          {R"({"id":10,"op":"haptic","x":123456789012345678901234567890})", Json{{"id", 10}, {"status", "ok"}}},
+          {"{\"id\":11,\"op\":\"front\"}\r", Json{{"id", 11}, {"status", "ok"}}},
+      });
 }
 
 TEST(DeskLoop, ArgumentGuardsOwnedByTheLoop) {
-  expectConversation({{"session", unlocked}}, {
-      {R"({"id":1,"op":"switchApp"})", Json{{"id", 1}, {"status", "none"}}},
-      {R"({"id":2,"op":"switchApp","name":7})", Json{{"id", 2}, {"status", "none"}}},
-      {R"({"id":3,"op":"hit","x":500})", Json{{"id", 3}, {"status", "error"}}},
-      {R"({"id":4,"op":"hit","x":"500","y":300})", Json{{"id", 4}, {"status", "error"}}},
-      {R"({"id":5,"op":"hit","x":1e400,"y":300})", std::nullopt},  // not even JSON the loop accepts
-      {R"({"id":6,"op":"windows","x":0,"y":0,"width":10})", Json{{"id", 6}, {"status", "error"}}},
-      {R"({"id":7,"op":"windows","y":0,"width":10,"height":10})", Json{{"id", 7}, {"status", "error"}}},
-  });
+  expectConversation(
+      {{"session", unlocked}},
+      {
+          {R"({"id":1,"op":"switchApp"})", Json{{"id", 1}, {"status", "none"}}},
+          {R"({"id":2,"op":"switchApp","name":7})", Json{{"id", 2}, {"status", "none"}}},
+          {R"({"id":3,"op":"hit","x":500})", Json{{"id", 3}, {"status", "error"}}},
+          {R"({"id":4,"op":"hit","x":"500","y":300})", Json{{"id", 4}, {"status", "error"}}},
+          {R"({"id":5,"op":"hit","x":1e400,"y":300})", std::nullopt},  // not even JSON the loop accepts
+          {R"({"id":6,"op":"windows","x":0,"y":0,"width":10})", Json{{"id", 6}, {"status", "error"}}},
+          {R"({"id":7,"op":"windows","y":0,"width":10,"height":10})", Json{{"id", 7}, {"status", "error"}}},
+      });
 }
 
 TEST(DeskLoop, TheLineLimitIs4096BytesOfUtf8) {
@@ -91,12 +95,12 @@ TEST(DeskLoop, TheLineLimitIs4096BytesOfUtf8) {
     return l;
   };
   expectConversation(Json::object(), {
-      {line(4096, 1), Json{{"id", 1}, {"status", "ok"}}},
-      {line(4097, 2), std::nullopt},
-      {line(4096, 3) + "\r", Json{{"id", 3}, {"status", "ok"}}},
-      {line(100000, 4), std::nullopt},
-      {R"({"id":5,"op":"front"})", Json{{"id", 5}, {"status", "ok"}}},
-  });
+                                         {line(4096, 1), Json{{"id", 1}, {"status", "ok"}}},
+                                         {line(4097, 2), std::nullopt},
+                                         {line(4096, 3) + "\r", Json{{"id", 3}, {"status", "ok"}}},
+                                         {line(100000, 4), std::nullopt},
+                                         {R"({"id":5,"op":"front"})", Json{{"id", 5}, {"status", "ok"}}},
+                                     });
   // A last line without a line feed keeps a trailing CR, and it counts toward the limit.
   auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", ""}}, line(4096, 6) + "\r");
   EXPECT_EQ(run.exit.status, 0);
@@ -113,27 +117,28 @@ TEST(DeskLoop, ApplicationReportsOnlySelectableRunningApps) {
     return Json{{"id", id}, {"status", "ok"}, {"pid", pid}, {"appId", bundle}, {"app", name}};
   };
   auto none = [](int id) { return Json{{"id", id}, {"status", "none"}}; };
-  expectConversation(world, {
-      {R"({"id":1,"op":"application","pid":412})", ok(1, 412, "com.apple.Safari", "Safari")},
-      {R"({"id":2,"op":"application","pid":77})", ok(2, 77, "com.raycast.macos", "Raycast")},
-      {R"({"id":3,"op":"application","pid":90})", none(3)},
-      {R"({"id":4,"op":"application","pid":91})", none(4)},
-      {R"({"id":5,"op":"application","pid":92})", none(5)},
-      {R"({"id":6,"op":"application","pid":93})", none(6)},
-      {R"({"id":7,"op":"application","pid":94})", none(7)},
-      {R"({"id":8,"op":"application","pid":95})", none(8)},
-      {R"({"id":9,"op":"application","pid":96})", none(9)},
-      {R"({"id":10,"op":"application","pid":0})", none(10)},
-      {R"({"id":11,"op":"application","pid":-412})", none(11)},
-      {R"({"id":12,"op":"application","pid":2147483648})", none(12)},
-      {R"({"id":13,"op":"application","pid":412.5})", none(13)},
-      {R"({"id":14,"op":"application","pid":"412"})", none(14)},
-      {R"({"id":15,"op":"application"})", none(15)},
-      {R"({"id":16,"op":"application","pid":4242})", none(16)},
-      {R"({"id":17,"op":"application","pid":412.0})", ok(17, 412, "com.apple.Safari", "Safari")},
-      {"{\"id\":18,\"op\":\"application\",\"pid\":" + std::to_string(host) + "}",
-       ok(18, host, "com.example.host", "Host")},
-  });
+  expectConversation(world,
+                     {
+                         {R"({"id":1,"op":"application","pid":412})", ok(1, 412, "com.apple.Safari", "Safari")},
+                         {R"({"id":2,"op":"application","pid":77})", ok(2, 77, "com.raycast.macos", "Raycast")},
+                         {R"({"id":3,"op":"application","pid":90})", none(3)},
+                         {R"({"id":4,"op":"application","pid":91})", none(4)},
+                         {R"({"id":5,"op":"application","pid":92})", none(5)},
+                         {R"({"id":6,"op":"application","pid":93})", none(6)},
+                         {R"({"id":7,"op":"application","pid":94})", none(7)},
+                         {R"({"id":8,"op":"application","pid":95})", none(8)},
+                         {R"({"id":9,"op":"application","pid":96})", none(9)},
+                         {R"({"id":10,"op":"application","pid":0})", none(10)},
+                         {R"({"id":11,"op":"application","pid":-412})", none(11)},
+                         {R"({"id":12,"op":"application","pid":2147483648})", none(12)},
+                         {R"({"id":13,"op":"application","pid":412.5})", none(13)},
+                         {R"({"id":14,"op":"application","pid":"412"})", none(14)},
+                         {R"({"id":15,"op":"application"})", none(15)},
+                         {R"({"id":16,"op":"application","pid":4242})", none(16)},
+                         {R"({"id":17,"op":"application","pid":412.0})", ok(17, 412, "com.apple.Safari", "Safari")},
+                         {"{\"id\":18,\"op\":\"application\",\"pid\":" + std::to_string(host) + "}",
+                          ok(18, host, "com.example.host", "Host")},
+                     });
 }
 
 // front/restore: the remembered application is activated once, and never the host app.
@@ -146,8 +151,10 @@ struct FrontCase {
 
 TEST(DeskLoop, FrontAndRestore) {
   const int host = static_cast<int>(::getpid());
-  const std::string front = R"({"id":1,"op":"front"})" "\n";
-  const std::string restore = R"({"id":2,"op":"restore"})" "\n";
+  const std::string front = R"({"id":1,"op":"front"})"
+                            "\n";
+  const std::string restore = R"({"id":2,"op":"restore"})"
+                              "\n";
   // Request 2, the restore, activates.
   const Json safari = {{"event", "activate"}, {"pid", 412}, {"options", 0}, {"time", 1767225600}, {"request", 2}};
   for (const auto& c : std::vector<FrontCase>{
@@ -208,7 +215,8 @@ TEST(DeskLoop, HapticIsPlayedAndRecorded) {
   auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", path}}, "{\"id\":1,\"op\":\"haptic\"}\n");
   EXPECT_EQ(run.lines(), std::vector<std::string>{R"({"id":1,"status":"ok"})"});
   EXPECT_EQ(e2e::readWorld(path)["record"],
-            Json::array({{{"event", "haptic"}, {"pattern", 1}, {"performanceTime", 1}, {"time", 1767225600}, {"request", 1}}}));
+            Json::array(
+                {{{"event", "haptic"}, {"pattern", 1}, {"performanceTime", 1}, {"time", 1767225600}, {"request", 1}}}));
 }
 
 TEST(DeskLoop, RepliesComeOneByOneAsRequestsArrive) {
@@ -254,8 +262,8 @@ TEST(DeskLiveForm, ArgumentsChooseTheFormAndBadNumbersExitOne) {
   };
   for (const auto& c : cases) {
     e2e::TempDir dir;
-    auto run = e2e::run(DESK_HELPER, c.args, {{"SIM_WORLD", e2e::writeWorld(dir, c.world)}},
-                        "{\"id\":1,\"op\":\"front\"}\n");
+    auto run =
+        e2e::run(DESK_HELPER, c.args, {{"SIM_WORLD", e2e::writeWorld(dir, c.world)}}, "{\"id\":1,\"op\":\"front\"}\n");
     std::string joined;
     for (const auto& a : c.args) joined += a + " ";
     EXPECT_EQ(run.exit.status, c.status) << joined;

@@ -24,13 +24,15 @@ TEST(ProtocolSchema, TellsGoodLinesFromBad) {
       {R"({"id":4,"status":"ok"})", "desk-reply.json#/$defs/front", true},
       {R"({"id":4,"status":"none"})", "desk-reply.json#/$defs/front", false},
       {R"({"id":4,"status":"ok","extra":1})", "desk-reply.json", false},
-      {R"({"id":2,"status":"ok","frame":{"x":1,"y":2,"width":3,"height":4}})", "desk-reply.json#/$defs/highlight", true},
+      {R"({"id":2,"status":"ok","frame":{"x":1,"y":2,"width":3,"height":4}})", "desk-reply.json#/$defs/highlight",
+       true},
       {R"({"id":2,"status":"ok","frame":{"x":1,"y":2,"width":3}})", "desk-reply.json#/$defs/highlight", false},
       {R"({"id":3,"status":"ok","chain":[{"protected":true}],"window":{"pid":1,"path":"","appId":"","app":"","title":"","frame":{"x":0,"y":0,"width":1,"height":1}}})",
        "desk-reply.json#/$defs/hit", true},
       {R"({"id":3,"status":"ok","chain":[{"protected":true},{"role":"AXButton"}],"window":{"pid":1,"path":"","appId":"","app":"","title":"","frame":{"x":0,"y":0,"width":1,"height":1}}})",
        "desk-reply.json#/$defs/hit", false},
-      {R"({"id":5,"status":"ambiguous","over":{"layer":25,"ax":-25204,"owner":"Raycast"}})", "desk-reply.json#/$defs/hit", true},
+      {R"({"id":5,"status":"ambiguous","over":{"layer":25,"ax":-25204,"owner":"Raycast"}})",
+       "desk-reply.json#/$defs/hit", true},
       {R"({"jpeg":"/9j/","text":"","recognized":""})", "desk-frame.json", true},
       {R"({"jpeg":"/9j","text":"","recognized":""})", "desk-frame.json", false},
       {R"({"jpeg":"/9j/4A==","text":"","recognized":""})", "desk-frame.json", true},
@@ -42,8 +44,10 @@ TEST(ProtocolSchema, TellsGoodLinesFromBad) {
       {R"({"error":"nope"})", "pim-messages.json#/$defs/send-answer", false},
       {R"({"chat":"x"})", "pim-messages.json#/$defs/recent-arguments", true},
       {R"({"chat":"x","people":"y"})", "pim-messages.json#/$defs/recent-arguments", false},
-      {R"({"ok":{"latitude":1.5,"longitude":2,"capturedAt":"2026-03-09T09:00:02Z"}})", "pim-location.json#/$defs/current-answer", true},
-      {R"({"ok":{"latitude":1.5,"longitude":2,"capturedAt":"2026-03-09T09:00:02.5Z"}})", "pim-location.json#/$defs/current-answer", false},
+      {R"({"ok":{"latitude":1.5,"longitude":2,"capturedAt":"2026-03-09T09:00:02Z"}})",
+       "pim-location.json#/$defs/current-answer", true},
+      {R"({"ok":{"latitude":1.5,"longitude":2,"capturedAt":"2026-03-09T09:00:02.5Z"}})",
+       "pim-location.json#/$defs/current-answer", false},
       {R"({"type":"result","text":"Book a table"})", "voice-event.json", true},
       {R"({"type":"error","error":"network"})", "voice-event.json", true},
       {R"({"type":"error","error":"timeout"})", "voice-event.json", false},
@@ -61,8 +65,8 @@ TEST(ProtocolSchema, AKeywordTheValidatorDoesNotCheckIsAnErrorOfTheSchema) {
 }
 
 TEST(ProtocolSchema, EveryOperationAndCommandHasItsSchemas) {
-  for (const char* op : {"application", "front", "restore", "haptic", "hit", "windows", "fill", "highlight", "focusedApp",
-                         "switchApp", "openMaps", "unsupported"})
+  for (const char* op : {"application", "front", "restore", "haptic", "hit", "windows", "fill", "highlight",
+                         "focusedApp", "switchApp", "openMaps", "unsupported"})
     EXPECT_TRUE(schema::protocol().has(std::string("desk-reply.json#/$defs/") + op)) << op;
   const std::pair<const char*, std::vector<const char*>> commands[] = {
       {"messages", {"access", "recent", "chat", "send"}},

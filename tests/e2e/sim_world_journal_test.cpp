@@ -83,16 +83,24 @@ TEST(WorldJournal, AJournalOfAnEarlierWorldTextIsLeftUnread) {
 }
 
 TEST(WorldJournal, KeptChangesReachTheJournalAndALaterProcess) {
-  const Json field = {{"id", "name"}, {"AXRole", "AXTextField"}, {"AXDescription", "Name"}, {"AXValue", ""},
+  const Json field = {{"id", "name"},
+                      {"AXRole", "AXTextField"},
+                      {"AXDescription", "Name"},
+                      {"AXValue", ""},
                       {"frame", {100, 100, 200, 20}}};
   const Json world = {
       {"session", unlocked},
       {"parentPid", 100},
       {"trusted", true},
-      {"windowList", {{{"kCGWindowOwnerPID", 412}, {"kCGWindowNumber", 304}, {"kCGWindowLayer", 0},
-                       {"kCGWindowBounds", {{"X", 0}, {"Y", 0}, {"Width", 1000}, {"Height", 800}}}}}},
-      {"accessibility", {{{"pid", 412}, {"windows", {{{"id", "win"}, {"AXRole", "AXWindow"}, {"frame", {0, 0, 1000, 800}},
-                                                      {"children", {field}}}}}}}}};
+      {"windowList",
+       {{{"kCGWindowOwnerPID", 412},
+         {"kCGWindowNumber", 304},
+         {"kCGWindowLayer", 0},
+         {"kCGWindowBounds", {{"X", 0}, {"Y", 0}, {"Width", 1000}, {"Height", 800}}}}}},
+      {"accessibility",
+       {{{"pid", 412},
+         {"windows",
+          {{{"id", "win"}, {"AXRole", "AXWindow"}, {"frame", {0, 0, 1000, 800}}, {"children", {field}}}}}}}}};
   e2e::TempDir dir;
   const std::string path = e2e::writeWorld(dir, world);
   e2e::Child child(DESK_HELPER, {}, {{"SIM_WORLD", path}});
@@ -108,7 +116,8 @@ TEST(WorldJournal, KeptChangesReachTheJournalAndALaterProcess) {
   EXPECT_EQ(e2e::readWorld(path), during);
   // The next helper sees the value: the field is no longer empty, so there is nothing to fill.
   auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", path}},
-                      R"({"id":2,"op":"fill","pid":412,"window":304,"label":"Name","value":"Bo"})" "\n");
+                      R"({"id":2,"op":"fill","pid":412,"window":304,"label":"Name","value":"Bo"})"
+                      "\n");
   EXPECT_EQ(run.lines(), std::vector<std::string>{R"({"id":2,"status":"none"})"});
 }
 

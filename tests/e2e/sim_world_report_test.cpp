@@ -30,15 +30,17 @@ Json deskWorld() {
                 {"AXRole", "AXWindow"},
                 {"AXTitle", "Sign in"},
                 {"frame", {10, 20, 800, 600}},
-                {"children",
-                 {{{"id", "field"}, {"AXRole", "AXTextField"}, {"frame", {100, 100, 200, 20}}}}}}}}}}}};
+                {"children", {{{"id", "field"}, {"AXRole", "AXTextField"}, {"frame", {100, 100, 200, 20}}}}}}}}}}}};
 }
 
 TEST(SimReport, CountsTraceAndClockOfTheRunAreWrittenAtItsEnd) {
   e2e::TempDir dir;
   const std::string report = dir.path() + "/report.json";
   auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", e2e::writeWorld(dir, deskWorld())}, {"SIM_REPORT", report}},
-                      R"({"id":1,"op":"focusedApp"})" "\n" R"({"id":2,"op":"haptic"})" "\n");
+                      R"({"id":1,"op":"focusedApp"})"
+                      "\n"
+                      R"({"id":2,"op":"haptic"})"
+                      "\n");
   ASSERT_EQ(run.exit.status, 0);
   ASSERT_EQ(run.lines().size(), 2u);
   const Json r = e2e::readWorld(report);
@@ -56,7 +58,8 @@ TEST(SimReport, CountsTraceAndClockOfTheRunAreWrittenAtItsEnd) {
 TEST(SimReport, WithoutTheVariableNothingIsWritten) {
   e2e::TempDir dir;
   auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", e2e::writeWorld(dir, deskWorld())}},
-                      R"({"id":1,"op":"focusedApp"})" "\n");
+                      R"({"id":1,"op":"focusedApp"})"
+                      "\n");
   ASSERT_EQ(run.exit.status, 0);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
@@ -65,8 +68,8 @@ TEST(SimReport, PimHelperWritesItsReportWhenItExits) {
   e2e::TempDir dir;
   const std::string report = dir.path() + "/report.json";
   const Json world = {{"contacts", {{"prompt", {{"answer", true}, {"after", 30}}}}}};
-  auto run = e2e::run(PIM_HELPER, {"contacts", "access"}, {{"SIM_WORLD", e2e::writeWorld(dir, world)}, {"SIM_REPORT", report}},
-                      "{}");
+  auto run = e2e::run(PIM_HELPER, {"contacts", "access"},
+                      {{"SIM_WORLD", e2e::writeWorld(dir, world)}, {"SIM_REPORT", report}}, "{}");
   ASSERT_EQ(run.out, "{\"ok\":true}\n");
   const Json r = e2e::readWorld(report);
   EXPECT_EQ(r["clock"], clockStart + 30);
@@ -78,7 +81,10 @@ TEST(SimRecord, EachEntryNamesTheRequestOrCommandThatCausedIt) {
   e2e::TempDir dir;
   const std::string path = e2e::writeWorld(dir, deskWorld());
   auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", path}},
-                      R"({"id":7,"op":"haptic"})" "\n" R"({"id":1e3,"op":"haptic"})" "\n");
+                      R"({"id":7,"op":"haptic"})"
+                      "\n"
+                      R"({"id":1e3,"op":"haptic"})"
+                      "\n");
   ASSERT_EQ(run.lines().size(), 2u);
   const Json record = e2e::readWorld(path)["record"];
   ASSERT_EQ(record.size(), 2u);
@@ -91,7 +97,8 @@ TEST(SimRecord, EachEntryNamesTheRequestOrCommandThatCausedIt) {
   ASSERT_EQ(pim.out, "{\"ok\":true}\n");
   const Json pimRecord = e2e::readWorld(pimPath)["record"];
   ASSERT_EQ(pimRecord.size(), 1u);
-  EXPECT_EQ(pimRecord[0], (Json{{"event", "contacts.requestAccess"}, {"time", clockStart}, {"command", "contacts access"}}));
+  EXPECT_EQ(pimRecord[0],
+            (Json{{"event", "contacts.requestAccess"}, {"time", clockStart}, {"command", "contacts access"}}));
 }
 
 }  // namespace

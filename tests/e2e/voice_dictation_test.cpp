@@ -74,16 +74,23 @@ Outcome dictate(const Json& world, const std::vector<std::string>& args, const s
   return o;
 }
 
-
 TEST(VoiceArguments, AnythingButOneLanguageOrLiveAndALanguageIsNotSupported) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"en-US", "fr-FR", "de-DE"}, {"--live"}, {"--LIVE", "en-US"}, {"live", "en-US"}, {"en-US", "--live"},
-      {"de-DE"}, {""}, {"--"},
+      {},
+      {"en-US", "fr-FR", "de-DE"},
+      {"--live"},
+      {"--LIVE", "en-US"},
+      {"live", "en-US"},
+      {"en-US", "--live"},
+      {"de-DE"},
+      {""},
+      {"--"},
   };
   for (const auto& args : cases) {
     auto o = dictate(baseWorld(), args);
     EXPECT_EQ(o.exit.status, 0) << ::testing::PrintToString(args);
-    EXPECT_EQ(o.lines, (std::vector<Json>{errorLine("language-not-supported"), endLine})) << ::testing::PrintToString(args);
+    EXPECT_EQ(o.lines, (std::vector<Json>{errorLine("language-not-supported"), endLine}))
+        << ::testing::PrintToString(args);
     EXPECT_EQ(o.err, "");
     // Refused before anything is asked of the user.
     EXPECT_FALSE(o.did("speech.requestAuthorization"));
@@ -131,7 +138,9 @@ TEST(VoicePermissions, RefusedSpeechOrMicrophoneEndsWithNotAllowedBeforeAnyAudio
       {"speech raw 2", {{"authorization", 2}}, Json::object(), false},
       {"speech unknown word", {{"authorization", "maybe"}}, Json::object(), false},
       {"speech prompt refused",
-       {{"authorization", "notDetermined"}, {"prompt", {{"answer", "denied"}, {"after", 85}}}}, Json::object(), false},
+       {{"authorization", "notDetermined"}, {"prompt", {{"answer", "denied"}, {"after", 85}}}},
+       Json::object(),
+       false},
       {"microphone denied", Json::object(), {{"microphone", "denied"}}, false},
       {"microphone restricted", Json::object(), {{"microphone", "restricted"}}, false},
       {"microphone prompt refused", Json::object(), {{"microphonePrompt", {{"answer", false}, {"after", 3}}}}, true},
@@ -211,8 +220,13 @@ TEST(VoiceSession, TheRequestAndTapAreSetUpForTheRecognizerAndSystem) {
       if (r["event"] == "audio.installTap") tap = r;
       if (r["event"] == "speech.task") task = r;
     }
-    EXPECT_EQ(tap, (Json{{"event", "audio.installTap"}, {"bus", 0}, {"bufferSize", 1024},
-                         {"sampleRate", 44100.0}, {"channels", 2}, {"time", 1767225600}, {"command", "dictation"}}));
+    EXPECT_EQ(tap, (Json{{"event", "audio.installTap"},
+                         {"bus", 0},
+                         {"bufferSize", 1024},
+                         {"sampleRate", 44100.0},
+                         {"channels", 2},
+                         {"time", 1767225600},
+                         {"command", "dictation"}}));
     EXPECT_EQ(task["partialResults"], true);
     EXPECT_EQ(task["onDevice"], c.onDevice) << c.language;
     EXPECT_EQ(task["punctuation"], c.punctuation) << c.language;
@@ -224,8 +238,9 @@ TEST(VoiceSession, ResultsBecomeLinesWithFinishedUtterancesKeptInFront) {
   w["speech"]["timeline"] = Json::array({
       at(0.1, text("A")),
       at(0.2, text("AB")),
-      at(0.3, {{"text", "AB."}, {"metadata", true}, {"segments", {{{"timestamp", 0.5}, {"duration", 1.0}},
-                                                                    {{"timestamp", 1.5}, {"duration", 1.0}}}}}),
+      at(0.3, {{"text", "AB."},
+               {"metadata", true},
+               {"segments", {{{"timestamp", 0.5}, {"duration", 1.0}}, {{"timestamp", 1.5}, {"duration", 1.0}}}}}),
       at(0.4, text("C")),
       at(0.5, text("AB. C")),
       at(0.6, text("")),
@@ -298,8 +313,9 @@ Json pausedWorld(std::vector<double> pauses, Json timeline, Json afterEnd = Json
 TEST(VoiceStop, AStopLineEndsWithTheFinalResultWhenItComesInTime) {
   e2e::TempDir dir;
   const std::string path = e2e::writeWorld(
-      dir, pausedWorld({3}, Json::array({at(0.5, text("book a")), at(1.0, text("book a table")), at(3.5, text("late"))}),
-                       Json::array({at(0.3, {{"text", "book a table for two"}, {"final", true}})})));
+      dir,
+      pausedWorld({3}, Json::array({at(0.5, text("book a")), at(1.0, text("book a table")), at(3.5, text("late"))}),
+                  Json::array({at(0.3, {{"text", "book a table for two"}, {"final", true}})})));
   e2e::Child child(VOICE_HELPER, {"en-US"}, {{"SIM_WORLD", path}});
   EXPECT_EQ(child.readJson(), resultLine("book a"));
   EXPECT_EQ(child.readJson(), resultLine("book a table"));
@@ -321,7 +337,8 @@ TEST(VoiceStop, WithoutAFinalResultTheRunEndsFourSecondsAfterTheStop) {
   e2e::TempDir dir;
   // The clock holds at 3 s for the stop line; the end is due at 7 s.
   const std::string path = e2e::writeWorld(
-      dir, pausedWorld({3}, Json::array({at(1, text("one")), at(6.99, text("just in time")), at(7.01, text("too late"))})));
+      dir,
+      pausedWorld({3}, Json::array({at(1, text("one")), at(6.99, text("just in time")), at(7.01, text("too late"))})));
   e2e::Child child(VOICE_HELPER, {"en-US"}, {{"SIM_WORLD", path}});
   EXPECT_EQ(child.readJson(), resultLine("one"));
   child.writeLine("stop");
@@ -345,8 +362,8 @@ TEST(VoiceStop, AStopLineWrittenBeforePermissionIsGrantedStillStops) {
 
 TEST(VoiceStop, FurtherStopLinesDoNotPostponeTheEnd) {
   e2e::TempDir dir;
-  const std::string path = e2e::writeWorld(dir, pausedWorld({3, 5}, Json::array({at(1, text("one")), at(4.5, text("four")),
-                                                                                   at(6.1, text("six"))})));
+  const std::string path = e2e::writeWorld(
+      dir, pausedWorld({3, 5}, Json::array({at(1, text("one")), at(4.5, text("four")), at(6.1, text("six"))})));
   e2e::Child child(VOICE_HELPER, {"en-US"}, {{"SIM_WORLD", path}});
   EXPECT_EQ(child.readJson(), resultLine("one"));
   child.writeLine("stop");  // at 3 s: the end is due at 7 s
@@ -363,9 +380,9 @@ TEST(VoiceInput, OnlyTheExactLineStopStops) {
     bool stops;
   };
   const Case cases[] = {
-      {"stop\n", true}, {"stop\r\n", true}, {"hello\nstop\n", true}, {"stop", true},
-      {"Stop\n", false}, {" stop\n", false}, {"stop \n", false}, {"STOP\n", false}, {"stopstop\n", false},
-      {"\n", false}, {"", false},
+      {"stop\n", true},   {"stop\r\n", true}, {"hello\nstop\n", true}, {"stop", true},        {"Stop\n", false},
+      {" stop\n", false}, {"stop \n", false}, {"STOP\n", false},       {"stopstop\n", false}, {"\n", false},
+      {"", false},
   };
   for (const auto& c : cases) {
     // The first line that reaches the main queue lands at 0 s, the next at 10 s: a stop line's
@@ -379,8 +396,9 @@ TEST(VoiceInput, OnlyTheExactLineStopStops) {
 
 TEST(VoiceInput, EndOfInputEndsTheRunAtOnceWithoutAnEndLine) {
   e2e::TempDir dir;
-  const std::string path = e2e::writeWorld(dir, pausedWorld({3}, Json::array({at(1, text("one")), at(2, text("two")),
-                                                                             at(2.5, {{"text", "x"}, {"final", true}})})));
+  const std::string path = e2e::writeWorld(
+      dir, pausedWorld(
+               {3}, Json::array({at(1, text("one")), at(2, text("two")), at(2.5, {{"text", "x"}, {"final", true}})})));
   // Permission is still being asked: end of input ends the run all the same.
   e2e::Child child(VOICE_HELPER, {"en-US"}, {{"SIM_WORLD", path}});
   EXPECT_EQ(child.readJson(), resultLine("one"));

@@ -13,10 +13,20 @@
 namespace {
 
 const std::vector<const char*> calls = {
-    "speech.supportedLocales",  "speech.makeRecognizer",     "speech.isAvailable",       "speech.recognitionTask",
-    "audio.inputFormat",        "audio.makeFormat",          "audio.makeBuffer",         "audio.start",
-    "transcriber.isAvailable",  "transcriber.supportedLocale", "transcriber.installedLocales",
-    "transcriber.start",        "transcriber.results",       "transcriber.finalize",
+    "speech.supportedLocales",
+    "speech.makeRecognizer",
+    "speech.isAvailable",
+    "speech.recognitionTask",
+    "audio.inputFormat",
+    "audio.makeFormat",
+    "audio.makeBuffer",
+    "audio.start",
+    "transcriber.isAvailable",
+    "transcriber.supportedLocale",
+    "transcriber.installedLocales",
+    "transcriber.start",
+    "transcriber.results",
+    "transcriber.finalize",
 };
 
 bool faulted(const Json& world) {

@@ -80,8 +80,8 @@ TEST(VoiceLive, ClipLengthRules) {
     bool transcribed;
   };
   const Case cases[] = {
-      {maxClip, true}, {2, true}, {maxClip - 2, true},
-      {maxClip + 2, false}, {maxClip + 1, false}, {3, false}, {1, false}, {0, false}, {3 * maxClip, false},
+      {maxClip, true}, {2, true},  {maxClip - 2, true}, {maxClip + 2, false}, {maxClip + 1, false},
+      {3, false},      {1, false}, {0, false},          {3 * maxClip, false},
   };
   for (const auto& c : cases) {
     auto o = live(liveWorld(), "en_US", clip(c.bytes));
@@ -97,7 +97,8 @@ TEST(VoiceLive, ClipLengthRules) {
 
 TEST(VoiceLive, AnEmptyTranscriptIsStillALine) {
   Json w = liveWorld();
-  w["transcriber"]["results"] = Json::array({{{"text", " \t\u2028"}, {"final", true}}, {{"text", "x"}, {"final", false}}});
+  w["transcriber"]["results"] =
+      Json::array({{{"text", " \t\u2028"}, {"final", true}}, {{"text", "x"}, {"final", false}}});
   auto o = live(w, "en_US", clip(2));
   EXPECT_EQ(o.run.exit.status, 0);
   EXPECT_EQ(o.run.out, "\n");
@@ -118,8 +119,8 @@ TEST(VoiceLive, TrimsOnlyTheEndsOfTheWholeTranscript) {
 
 TEST(VoiceLive, ALineBreakInsideTheTranscriptDoesNotCutTheLineShort) {
   Json w = liveWorld();
-  w["transcriber"]["results"] = Json::array({{{"text", "first line\n"}, {"final", true}},
-                                             {{"text", "second line\r\n"}, {"final", true}}});
+  w["transcriber"]["results"] =
+      Json::array({{{"text", "first line\n"}, {"final", true}}, {{"text", "second line\r\n"}, {"final", true}}});
   auto o = live(w, "en_US", clip(2));
   EXPECT_EQ(o.run.exit.status, 0);
   EXPECT_EQ(o.run.out, "first line second line\n");
@@ -141,8 +142,10 @@ TEST(VoiceLive, ConditionsThatPreventATranscriptExitOneWithoutOutput) {
       {"empty language", Json::object(), "", false},
       {"format refused", {{"audio", {{"formatFails", true}}}}, "en_US", true},
       {"buffer refused", {{"audio", {{"bufferFails", true}}}}, "en_US", true},
-      {"analyser fails to start", {{"transcriber", {{"startFails", {{"domain", "SFSpeechErrorDomain"}, {"code", 3}}}}}},
-       "en_US", true},
+      {"analyser fails to start",
+       {{"transcriber", {{"startFails", {{"domain", "SFSpeechErrorDomain"}, {"code", 3}}}}}},
+       "en_US",
+       true},
       {"result sequence fails", {{"transcriber", {{"resultsFail", true}}}}, "en_US", true},
       {"finalisation fails", {{"transcriber", {{"finalizeFails", true}}}}, "en_US", true},
   };

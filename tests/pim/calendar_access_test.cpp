@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <chrono>
 #include <csignal>
-#include <sys/wait.h>
 #include <thread>
 
 #ifndef PIM_HELPER
@@ -32,8 +32,8 @@ TEST(CalendarAccess, SettledStatusesAnswerWithoutPrompting) {
     Json status;
     Json answer;
   } cases[] = {
-      {"fullAccess", ok}, {3, ok},           {"denied", denied},   {"restricted", denied},
-      {"writeOnly", denied}, {4, denied},    {"authorized", denied}, {7, denied},
+      {"fullAccess", ok},    {3, ok},     {"denied", denied},     {"restricted", denied},
+      {"writeOnly", denied}, {4, denied}, {"authorized", denied}, {7, denied},
   };
   for (const auto& k : cases) {
     EventKitWorld w;
@@ -65,7 +65,10 @@ TEST(CalendarAccess, PromptAnsweredOnTheVirtualClockAndKept) {
     // The user takes 85 seconds: crossed on the virtual clock at once.
     w.eventkit()["prompt"] = {{"event", {{"answer", k.answer}, {"after", 85}}}};
     EXPECT_EQ(w.askCalendar("access", Json::object()), k.reply) << k.os;
-    EXPECT_EQ(w.recorded("eventkit.request"), (Json::array({{{"event", k.call}, {"type", "event"}, {"time", 1767225600}, {"command", "calendar access"}}}))) << k.os;
+    EXPECT_EQ(
+        w.recorded("eventkit.request"),
+        (Json::array({{{"event", k.call}, {"type", "event"}, {"time", 1767225600}, {"command", "calendar access"}}})))
+        << k.os;
     EXPECT_EQ(w.worldAfter()["eventkit"]["authorization"]["event"], k.kept);
     EXPECT_EQ(w.worldAfter()["eventkit"]["authorization"]["reminder"], "fullAccess");
     // The next process sees the kept answer and asks nothing.
@@ -95,7 +98,11 @@ TEST(CalendarAccess, NoOtherCommandPrompts) {
   const Json create = {{"target", EventKitWorld::target("cal-work")},
                        {"draft",
                         {{"title", "x"},
-                         {"timing", {{"allDay", false}, {"timeZone", "UTC"}, {"start", "2025-03-10T09:00:00Z"}, {"end", "2025-03-10T10:00:00Z"}}}}}};
+                         {"timing",
+                          {{"allDay", false},
+                           {"timeZone", "UTC"},
+                           {"start", "2025-03-10T09:00:00Z"},
+                           {"end", "2025-03-10T10:00:00Z"}}}}}};
   for (const Json& status : {Json("notDetermined"), Json("writeOnly")}) {
     EventKitWorld w;
     w.eventkit()["authorization"] = {{"event", status}};
@@ -128,7 +135,9 @@ TEST(CalendarAccess, TheApprovedCalendarsChecksInOrder) {
       {"account in other case", {{"calendarId", "cal-work"}, {"accountId", "SRC-ICLOUD"}}, target, target},
       {"a reminder list", EventKitWorld::target("list-inbox"), target, target},
       {"of no account", {{"calendarId", "cal-orphan"}, {"accountId", ""}}, target, target},
-      {"events and reminders", {{"calendarId", "cal-both"}, {"accountId", "src-work"}}, {{"ok", Json::array()}},
+      {"events and reminders",
+       {{"calendarId", "cal-both"}, {"accountId", "src-work"}},
+       {{"ok", Json::array()}},
        {{"ok", "event-2"}}},
       {"listId instead", {{"listId", "cal-work"}, {"accountId", "src-icloud"}}, failed, failed},
   };
@@ -136,7 +145,10 @@ TEST(CalendarAccess, TheApprovedCalendarsChecksInOrder) {
     EXPECT_EQ(w.askCalendar("events", eventsIn(k.reference)), k.reading) << k.name;
     const Json draft = {{"title", "Review"},
                         {"timing",
-                         {{"allDay", false}, {"timeZone", "Europe/Berlin"}, {"start", "2025-03-10T09:00:00Z"}, {"end", "2025-03-10T10:00:00Z"}}}};
+                         {{"allDay", false},
+                          {"timeZone", "Europe/Berlin"},
+                          {"start", "2025-03-10T09:00:00Z"},
+                          {"end", "2025-03-10T10:00:00Z"}}}};
     EXPECT_EQ(w.askCalendar("create-event", {{"target", k.reference}, {"draft", draft}}), k.writing) << k.name;
     w.world = w.worldAfter();
   }
@@ -147,14 +159,25 @@ TEST(CalendarAccess, TheApprovedCalendarsChecksInOrder) {
 
 TEST(CalendarAccess, CalendarsListsEveryEventCalendarOfAnAccount) {
   EventKitWorld w;
-  EXPECT_EQ(w.askCalendar("calendars", Json::object()),
-            (Json{{"ok",
-                   {{{"source", "device"}, {"accountId", "src-icloud"}, {"calendarId", "cal-work"}, {"accountName", "iCloud"},
-                     {"name", "Work"}, {"writable", true}},
-                    {{"source", "device"}, {"accountId", "src-icloud"}, {"calendarId", "cal-holidays"}, {"accountName", "iCloud"},
-                     {"name", "Holidays"}, {"writable", false}},
-                    {{"source", "device"}, {"accountId", "src-work"}, {"calendarId", "cal-both"}, {"accountName", "Exchange"},
-                     {"name", "Shared"}, {"writable", true}}}}}));
+  EXPECT_EQ(w.askCalendar("calendars", Json::object()), (Json{{"ok",
+                                                               {{{"source", "device"},
+                                                                 {"accountId", "src-icloud"},
+                                                                 {"calendarId", "cal-work"},
+                                                                 {"accountName", "iCloud"},
+                                                                 {"name", "Work"},
+                                                                 {"writable", true}},
+                                                                {{"source", "device"},
+                                                                 {"accountId", "src-icloud"},
+                                                                 {"calendarId", "cal-holidays"},
+                                                                 {"accountName", "iCloud"},
+                                                                 {"name", "Holidays"},
+                                                                 {"writable", false}},
+                                                                {{"source", "device"},
+                                                                 {"accountId", "src-work"},
+                                                                 {"calendarId", "cal-both"},
+                                                                 {"accountName", "Exchange"},
+                                                                 {"name", "Shared"},
+                                                                 {"writable", true}}}}}));
   w.eventkit()["fail"] = {"calendarsForEntityType"};
   EXPECT_EQ(w.askCalendar("calendars", Json::object()), (Json{{"ok", Json::array()}}));
 }

@@ -17,7 +17,8 @@ Json create(const Json& draft, const std::string& calendar = "cal-work") {
   return {{"target", EventKitWorld::target(calendar)}, {"draft", draft}};
 }
 
-const Json timedDraft = {{"title", "Review"}, {"timing", timing(false, "Europe/Berlin", "2025-03-10T09:00:00Z", "2025-03-10T10:00:00Z")}};
+const Json timedDraft = {{"title", "Review"},
+                         {"timing", timing(false, "Europe/Berlin", "2025-03-10T09:00:00Z", "2025-03-10T10:00:00Z")}};
 
 Json withRecurrence(const Json& recurrence) {
   Json d = timedDraft;
@@ -34,22 +35,35 @@ TEST(CalendarCreate, SavesWhatTheDraftSays) {
     Json stored;  // the saved event's keys checked
   } cases[] = {
       {"all-day in Dubai",
-       {{"title", "Conference"}, {"location", "Expo"}, {"notes", "Badge at desk 3"}, {"timing", timing(true, "Asia/Dubai", "2025-03-10", "2025-03-11")}},
-       {{"start", "2025-03-09T20:00:00Z"}, {"end", "2025-03-10T20:00:00Z"}, {"timeZone", "Asia/Dubai"}, {"allDay", true},
-        {"location", "Expo"}, {"notes", "Badge at desk 3"}}},
+       {{"title", "Conference"},
+        {"location", "Expo"},
+        {"notes", "Badge at desk 3"},
+        {"timing", timing(true, "Asia/Dubai", "2025-03-10", "2025-03-11")}},
+       {{"start", "2025-03-09T20:00:00Z"},
+        {"end", "2025-03-10T20:00:00Z"},
+        {"timeZone", "Asia/Dubai"},
+        {"allDay", true},
+        {"location", "Expo"},
+        {"notes", "Badge at desk 3"}}},
       {"timed with fractions",
-       {{"title", "Call"}, {"timing", timing(false, "America/New_York", "2025-03-10T14:00:00.500-04:00", "2025-03-10T19:00:00Z")}},
+       {{"title", "Call"},
+        {"timing", timing(false, "America/New_York", "2025-03-10T14:00:00.500-04:00", "2025-03-10T19:00:00Z")}},
        {{"start", 1741629600.5}, {"end", "2025-03-10T19:00:00Z"}, {"timeZone", "America/New_York"}, {"allDay", false}}},
       // Daylight saving begins at midnight: the day starts at 01:00, the first instant it has.
       {"all-day on a day without midnight",
        {{"title", "Fiestas"}, {"timing", timing(true, "America/Santiago", "2025-09-07", "2025-09-08")}},
        {{"start", "2025-09-07T04:00:00Z"}, {"end", "2025-09-08T03:00:00Z"}}},
       {"location and notes not texts",
-       {{"title", "Lunch"}, {"location", 12}, {"notes", {{"a", 1}}}, {"timing", timing(false, "UTC", "2025-03-10T12:00:00Z", "2025-03-10T13:00:00Z")}},
+       {{"title", "Lunch"},
+        {"location", 12},
+        {"notes", {{"a", 1}}},
+        {"timing", timing(false, "UTC", "2025-03-10T12:00:00Z", "2025-03-10T13:00:00Z")}},
        {{"location", ""}, {"notes", ""}}},
-      {"daily with a count", withRecurrence({{"frequency", "daily"}, {"interval", 2}, {"count", 5}}),
+      {"daily with a count",
+       withRecurrence({{"frequency", "daily"}, {"interval", 2}, {"count", 5}}),
        {{"recurrence", {{"frequency", "daily"}, {"interval", 2}, {"count", 5}}}}},
-      {"weekly without end", withRecurrence({{"frequency", "weekly"}, {"interval", 1.0}}),
+      {"weekly without end",
+       withRecurrence({{"frequency", "weekly"}, {"interval", 1.0}}),
        {{"recurrence", {{"frequency", "weekly"}, {"interval", 1}}}}},
       {"recurrence not an object", withRecurrence("weekly"), {{"title", "Review"}}},
   };
@@ -65,14 +79,20 @@ TEST(CalendarCreate, SavesWhatTheDraftSays) {
     if (!k.stored.contains("recurrence")) {
       EXPECT_FALSE(events[0].contains("recurrence")) << k.name;
     }
-    EXPECT_EQ(w.recorded("eventkit.saveEvent"),
-              (Json::array({{{"event", "eventkit.saveEvent"}, {"id", "event-1"}, {"calendar", "cal-work"}, {"span", 0}, {"commit", true}, {"time", 1767225600}, {"command", "calendar create-event"}}})));
+    EXPECT_EQ(w.recorded("eventkit.saveEvent"), (Json::array({{{"event", "eventkit.saveEvent"},
+                                                               {"id", "event-1"},
+                                                               {"calendar", "cal-work"},
+                                                               {"span", 0},
+                                                               {"commit", true},
+                                                               {"time", 1767225600},
+                                                               {"command", "calendar create-event"}}})));
   }
 }
 
 TEST(CalendarCreate, ASavedEventReadsBack) {
   EventKitWorld w;
-  Json draft = {{"title", "Fiestas"}, {"timing", timing(true, "America/Santiago", "2025-09-07", "2025-09-09")},
+  Json draft = {{"title", "Fiestas"},
+                {"timing", timing(true, "America/Santiago", "2025-09-07", "2025-09-09")},
                 {"recurrence", {{"frequency", "weekly"}, {"interval", 1}, {"count", 2}}}};
   EXPECT_EQ(w.askCalendar("create-event", create(draft)), (Json{{"ok", "event-1"}}));
   w.world = w.worldAfter();
@@ -82,14 +102,30 @@ TEST(CalendarCreate, ASavedEventReadsBack) {
   Json first = recurrence, second = recurrence;
   first["originalStart"] = "2025-09-07";
   second["originalStart"] = "2025-09-14";
-  EXPECT_EQ(w.askCalendar("events", {{"target", EventKitWorld::target("cal-work")}, {"from", "2025-03-01T00:00:00Z"}, {"to", "2025-10-01T00:00:00Z"}}),
+  EXPECT_EQ(w.askCalendar("events", {{"target", EventKitWorld::target("cal-work")},
+                                     {"from", "2025-03-01T00:00:00Z"},
+                                     {"to", "2025-10-01T00:00:00Z"}}),
             (Json{{"ok",
-                   {{{"id", "event-2"}, {"title", "Review"}, {"start", "2025-03-10T09:00:00Z"}, {"end", "2025-03-10T10:00:00Z"},
-                     {"allDay", false}, {"timeZone", "Europe/Berlin"}},
-                    {{"id", "event-1"}, {"title", "Fiestas"}, {"start", "2025-09-07"}, {"end", "2025-09-09"}, {"allDay", true},
-                     {"timeZone", "America/Santiago"}, {"recurrence", first}},
-                    {{"id", "event-1"}, {"title", "Fiestas"}, {"start", "2025-09-14"}, {"end", "2025-09-16"}, {"allDay", true},
-                     {"timeZone", "America/Santiago"}, {"recurrence", second}}}}}));
+                   {{{"id", "event-2"},
+                     {"title", "Review"},
+                     {"start", "2025-03-10T09:00:00Z"},
+                     {"end", "2025-03-10T10:00:00Z"},
+                     {"allDay", false},
+                     {"timeZone", "Europe/Berlin"}},
+                    {{"id", "event-1"},
+                     {"title", "Fiestas"},
+                     {"start", "2025-09-07"},
+                     {"end", "2025-09-09"},
+                     {"allDay", true},
+                     {"timeZone", "America/Santiago"},
+                     {"recurrence", first}},
+                    {{"id", "event-1"},
+                     {"title", "Fiestas"},
+                     {"start", "2025-09-14"},
+                     {"end", "2025-09-16"},
+                     {"allDay", true},
+                     {"timeZone", "America/Santiago"},
+                     {"recurrence", second}}}}}));
 }
 
 TEST(CalendarCreate, RefusalsLeaveTheCalendarUntouched) {
@@ -128,11 +164,16 @@ TEST(CalendarCreate, RefusalsLeaveTheCalendarUntouched) {
       {"count a text, no interval", create(withRecurrence({{"frequency", "daily"}, {"count", "3"}})), date},
       // The platform takes what its calendar can add, and refuses the rest at the save.
       {"interval beyond the store", create(withRecurrence({{"frequency", "daily"}, {"interval", 4294967296}})), failed},
-      {"unknown zone", create({{"title", "x"}, {"timing", timing(false, "Mars/Olympus", "2025-03-10T09:00:00Z", "2025-03-10T10:00:00Z")}}), date},
+      {"unknown zone",
+       create(
+           {{"title", "x"}, {"timing", timing(false, "Mars/Olympus", "2025-03-10T09:00:00Z", "2025-03-10T10:00:00Z")}}),
+       date},
       {"unknown zone before a missing title", create(noTitleBadZone), date},
       {"missing title before a bad start", create(noTitleBadStart), failed},
-      {"timed start without zone", create({{"title", "x"}, {"timing", timing(false, "UTC", "2025-03-10T09:00:00", "2025-03-10T10:00:00Z")}}), date},
-      {"timed start a day", create({{"title", "x"}, {"timing", timing(false, "UTC", "2025-03-10", "2025-03-11")}}), date},
+      {"timed start without zone",
+       create({{"title", "x"}, {"timing", timing(false, "UTC", "2025-03-10T09:00:00", "2025-03-10T10:00:00Z")}}), date},
+      {"timed start a day", create({{"title", "x"}, {"timing", timing(false, "UTC", "2025-03-10", "2025-03-11")}}),
+       date},
       {"all-day short form", create(allDay("2025-3-5", "2025-03-06")), date},
       {"all-day trailing text", create(allDay("2025-03-05", "2025-03-06x")), date},
       {"all-day trailing space", create(allDay("2025-03-05 ", "2025-03-06")), date},
@@ -148,7 +189,8 @@ TEST(CalendarCreate, RefusalsLeaveTheCalendarUntouched) {
       {"end before start", create(inverted), failed},
   };
   EventKitWorld w;
-  w.addEvent({{"id", "kept"}, {"calendar", "cal-work"}, {"start", "2025-03-10T09:00:00Z"}, {"end", "2025-03-10T10:00:00Z"}});
+  w.addEvent(
+      {{"id", "kept"}, {"calendar", "cal-work"}, {"start", "2025-03-10T09:00:00Z"}, {"end", "2025-03-10T10:00:00Z"}});
   w.write();
   const Json before = w.worldAfter();
   for (const auto& k : cases) {

@@ -29,8 +29,12 @@ TEST(CalendarEvents, TheEarliest101AfterCancelledOnesAreDropped) {
   EventKitWorld w;
   // 150 events an hour apart, stored latest first; the 10 earliest are cancelled.
   for (int i = 149; i >= 0; --i)
-    w.addEvent({{"id", "ev-" + std::to_string(i)}, {"calendar", "cal-work"}, {"title", "x"},
-                {"start", hourly(i)}, {"end", hourly(i + 1)}, {"status", i < 10 ? "canceled" : (i % 2 ? "tentative" : "confirmed")}});
+    w.addEvent({{"id", "ev-" + std::to_string(i)},
+                {"calendar", "cal-work"},
+                {"title", "x"},
+                {"start", hourly(i)},
+                {"end", hourly(i + 1)},
+                {"status", i < 10 ? "canceled" : (i % 2 ? "tentative" : "confirmed")}});
   // Events of another calendar are not fetched.
   w.addEvent({{"id", "other"}, {"calendar", "cal-holidays"}, {"start", hourly(0)}, {"end", hourly(1)}});
   const Json answer = w.askCalendar("events", range("2025-03-01T00:00:00Z", "2025-04-01T00:00:00Z"));
@@ -58,21 +62,55 @@ TEST(CalendarEvents, EqualStartsKeepTheStoresOrder) {
 TEST(CalendarEvents, RecordsOfTimedAndAllDayEvents) {
   EventKitWorld w;
   w.world["timeZone"] = "America/New_York";
-  w.addEvent({{"id", "berlin"}, {"calendar", "cal-work"}, {"title", "Review"}, {"timeZone", "Europe/Berlin"},
-              {"start", "2025-03-10T09:00:00"}, {"end", "2025-03-10T10:30:00"}});
-  w.addEvent({{"id", "fraction"}, {"calendar", "cal-work"}, {"start", "2025-03-10T09:00:00.750Z"}, {"end", 1741601400.999}});
-  w.addEvent({{"id", "day"}, {"calendar", "cal-work"}, {"title", "Offsite"}, {"allDay", true},
-              {"start", "2025-03-11"}, {"end", "2025-03-11T23:59:59"}});
-  w.addEvent({{"id", "day-midnight-end"}, {"calendar", "cal-work"}, {"allDay", true}, {"start", "2025-03-11"}, {"end", "2025-03-12"}});
-  w.addEvent({{"id", "day-no-length"}, {"calendar", "cal-work"}, {"allDay", true}, {"start", "2025-03-11"}, {"end", "2025-03-11"}});
-  w.addEvent({{"id", "tokyo-days"}, {"calendar", "cal-work"}, {"allDay", true}, {"timeZone", "Asia/Tokyo"},
-              {"start", "2025-03-11"}, {"end", "2025-03-13"}});
+  w.addEvent({{"id", "berlin"},
+              {"calendar", "cal-work"},
+              {"title", "Review"},
+              {"timeZone", "Europe/Berlin"},
+              {"start", "2025-03-10T09:00:00"},
+              {"end", "2025-03-10T10:30:00"}});
+  w.addEvent(
+      {{"id", "fraction"}, {"calendar", "cal-work"}, {"start", "2025-03-10T09:00:00.750Z"}, {"end", 1741601400.999}});
+  w.addEvent({{"id", "day"},
+              {"calendar", "cal-work"},
+              {"title", "Offsite"},
+              {"allDay", true},
+              {"start", "2025-03-11"},
+              {"end", "2025-03-11T23:59:59"}});
+  w.addEvent({{"id", "day-midnight-end"},
+              {"calendar", "cal-work"},
+              {"allDay", true},
+              {"start", "2025-03-11"},
+              {"end", "2025-03-12"}});
+  w.addEvent({{"id", "day-no-length"},
+              {"calendar", "cal-work"},
+              {"allDay", true},
+              {"start", "2025-03-11"},
+              {"end", "2025-03-11"}});
+  w.addEvent({{"id", "tokyo-days"},
+              {"calendar", "cal-work"},
+              {"allDay", true},
+              {"timeZone", "Asia/Tokyo"},
+              {"start", "2025-03-11"},
+              {"end", "2025-03-13"}});
   const Json answer = w.askCalendar("events", range("2025-03-09T00:00:00Z", "2025-03-14T00:00:00Z"));
   const Json expected = Json::array({
-      {{"id", "berlin"}, {"title", "Review"}, {"start", "2025-03-10T08:00:00Z"}, {"end", "2025-03-10T09:30:00Z"},
-       {"allDay", false}, {"timeZone", "Europe/Berlin"}},
-      {{"id", "fraction"}, {"title", ""}, {"start", "2025-03-10T09:00:00Z"}, {"end", "2025-03-10T10:10:00Z"}, {"allDay", false}},
-      {{"id", "tokyo-days"}, {"title", ""}, {"start", "2025-03-11"}, {"end", "2025-03-13"}, {"allDay", true}, {"timeZone", "Asia/Tokyo"}},
+      {{"id", "berlin"},
+       {"title", "Review"},
+       {"start", "2025-03-10T08:00:00Z"},
+       {"end", "2025-03-10T09:30:00Z"},
+       {"allDay", false},
+       {"timeZone", "Europe/Berlin"}},
+      {{"id", "fraction"},
+       {"title", ""},
+       {"start", "2025-03-10T09:00:00Z"},
+       {"end", "2025-03-10T10:10:00Z"},
+       {"allDay", false}},
+      {{"id", "tokyo-days"},
+       {"title", ""},
+       {"start", "2025-03-11"},
+       {"end", "2025-03-13"},
+       {"allDay", true},
+       {"timeZone", "Asia/Tokyo"}},
       {{"id", "day"}, {"title", "Offsite"}, {"start", "2025-03-11"}, {"end", "2025-03-12"}, {"allDay", true}},
       {{"id", "day-midnight-end"}, {"title", ""}, {"start", "2025-03-11"}, {"end", "2025-03-12"}, {"allDay", true}},
       {{"id", "day-no-length"}, {"title", ""}, {"start", "2025-03-11"}, {"end", "2025-03-12"}, {"allDay", true}},
@@ -93,8 +131,13 @@ TEST(CalendarEvents, FloatingEventsAreReadInTheCurrentZone) {
   for (const auto& k : cases) {
     EventKitWorld w;
     w.world["timeZone"] = k.zone;
-    w.addEvent({{"id", "wall"}, {"calendar", "cal-work"}, {"start", "2025-03-10T09:00:00"}, {"end", "2025-03-10T09:30:00"}});
-    w.addEvent({{"id", "day"}, {"calendar", "cal-work"}, {"allDay", true}, {"start", "2025-03-10"}, {"end", "2025-03-10T23:59:59"}});
+    w.addEvent(
+        {{"id", "wall"}, {"calendar", "cal-work"}, {"start", "2025-03-10T09:00:00"}, {"end", "2025-03-10T09:30:00"}});
+    w.addEvent({{"id", "day"},
+                {"calendar", "cal-work"},
+                {"allDay", true},
+                {"start", "2025-03-10"},
+                {"end", "2025-03-10T23:59:59"}});
     const Json answer = w.askCalendar("events", range("2025-03-09T00:00:00Z", "2025-03-12T00:00:00Z"));
     ASSERT_TRUE(answer.contains("ok")) << answer;
     for (const Json& r : answer["ok"]) {
@@ -117,32 +160,57 @@ TEST(CalendarEvents, DaylightSavingWeeksInSeveralZones) {
     std::string days[4];
     std::string nine[3];
   } cases[] = {
-      {"Europe/Berlin", {"2025-03-29", "2025-03-30", "2025-03-31", "2025-04-01"},
+      {"Europe/Berlin",
+       {"2025-03-29", "2025-03-30", "2025-03-31", "2025-04-01"},
        {"2025-03-29T08:00:00Z", "2025-03-30T07:00:00Z", "2025-03-31T07:00:00Z"}},
-      {"America/New_York", {"2025-11-01", "2025-11-02", "2025-11-03", "2025-11-04"},
+      {"America/New_York",
+       {"2025-11-01", "2025-11-02", "2025-11-03", "2025-11-04"},
        {"2025-11-01T13:00:00Z", "2025-11-02T14:00:00Z", "2025-11-03T14:00:00Z"}},
-      {"America/Santiago", {"2025-09-06", "2025-09-07", "2025-09-08", "2025-09-09"},
+      {"America/Santiago",
+       {"2025-09-06", "2025-09-07", "2025-09-08", "2025-09-09"},
        {"2025-09-06T13:00:00Z", "2025-09-07T12:00:00Z", "2025-09-08T12:00:00Z"}},
-      {"Australia/Sydney", {"2025-04-05", "2025-04-06", "2025-04-07", "2025-04-08"},
+      {"Australia/Sydney",
+       {"2025-04-05", "2025-04-06", "2025-04-07", "2025-04-08"},
        {"2025-04-04T22:00:00Z", "2025-04-05T23:00:00Z", "2025-04-06T23:00:00Z"}},
-      {"America/Havana", {"2025-03-08", "2025-03-09", "2025-03-10", "2025-03-11"},
+      {"America/Havana",
+       {"2025-03-08", "2025-03-09", "2025-03-10", "2025-03-11"},
        {"2025-03-08T14:00:00Z", "2025-03-09T13:00:00Z", "2025-03-10T13:00:00Z"}},
   };
   for (const auto& k : cases) {
     EventKitWorld w;
     w.world["timeZone"] = k.zone;
     const Json daily = {{"frequency", "daily"}, {"interval", 1}, {"count", 3}};
-    w.addEvent({{"id", "days"}, {"calendar", "cal-work"}, {"title", "Trip"}, {"allDay", true}, {"start", k.days[0]},
-                {"end", k.days[0] + "T23:59:59"}, {"recurrence", daily}});
-    w.addEvent({{"id", "nine"}, {"calendar", "cal-work"}, {"title", "Standup"}, {"timeZone", k.zone},
-                {"start", k.days[0] + "T09:00:00"}, {"end", k.days[0] + "T09:15:00"}, {"recurrence", daily}, {"externalId", "ext-nine"}});
+    w.addEvent({{"id", "days"},
+                {"calendar", "cal-work"},
+                {"title", "Trip"},
+                {"allDay", true},
+                {"start", k.days[0]},
+                {"end", k.days[0] + "T23:59:59"},
+                {"recurrence", daily}});
+    w.addEvent({{"id", "nine"},
+                {"calendar", "cal-work"},
+                {"title", "Standup"},
+                {"timeZone", k.zone},
+                {"start", k.days[0] + "T09:00:00"},
+                {"end", k.days[0] + "T09:15:00"},
+                {"recurrence", daily},
+                {"externalId", "ext-nine"}});
     Json expected = Json::array();
     for (int i = 0; i < 3; ++i) {
-      expected.push_back({{"id", "days"}, {"title", "Trip"}, {"start", k.days[i]}, {"end", k.days[i + 1]}, {"allDay", true},
+      expected.push_back({{"id", "days"},
+                          {"title", "Trip"},
+                          {"start", k.days[i]},
+                          {"end", k.days[i + 1]},
+                          {"allDay", true},
                           {"recurrence", {{"seriesId", "days"}, {"exception", false}, {"originalStart", k.days[i]}}}});
-      expected.push_back({{"id", "nine"}, {"title", "Standup"}, {"start", k.nine[i]}, {"end", k.nine[i].substr(0, 14) + "15:00Z"},
-                          {"allDay", false}, {"timeZone", k.zone},
-                          {"recurrence", {{"seriesId", "ext-nine"}, {"exception", false}, {"originalStart", k.nine[i]}}}});
+      expected.push_back(
+          {{"id", "nine"},
+           {"title", "Standup"},
+           {"start", k.nine[i]},
+           {"end", k.nine[i].substr(0, 14) + "15:00Z"},
+           {"allDay", false},
+           {"timeZone", k.zone},
+           {"recurrence", {{"seriesId", "ext-nine"}, {"exception", false}, {"originalStart", k.nine[i]}}}});
     }
     EXPECT_EQ(w.askCalendar("events", range("2025-01-01T00:00:00Z", "2025-12-31T00:00:00Z")), (Json{{"ok", expected}}))
         << k.zone;
@@ -151,29 +219,51 @@ TEST(CalendarEvents, DaylightSavingWeeksInSeveralZones) {
 
 TEST(CalendarEvents, DetachedAndDeletedOccurrences) {
   EventKitWorld w;
-  w.addEvent({{"id", "weekly"}, {"externalId", "ext-weekly"}, {"calendar", "cal-work"}, {"title", "1:1"},
-              {"timeZone", "Europe/Berlin"}, {"start", "2025-03-03T10:00:00"}, {"end", "2025-03-03T10:30:00"},
+  w.addEvent({{"id", "weekly"},
+              {"externalId", "ext-weekly"},
+              {"calendar", "cal-work"},
+              {"title", "1:1"},
+              {"timeZone", "Europe/Berlin"},
+              {"start", "2025-03-03T10:00:00"},
+              {"end", "2025-03-03T10:30:00"},
               {"recurrence", {{"frequency", "weekly"}, {"interval", 1}}},
-              {"exceptions", {{{"originalStart", "2025-03-10T10:00:00"}, {"start", "2025-03-11T15:00:00"}, {"end", "2025-03-11T15:30:00"},
-                               {"title", "1:1 (moved)"}},
-                              {{"originalStart", "2025-03-24T10:00:00"}, {"start", "2025-03-24T10:00:00"}, {"end", "2025-03-24T10:30:00"},
-                               {"status", "canceled"}}}},
+              {"exceptions",
+               {{{"originalStart", "2025-03-10T10:00:00"},
+                 {"start", "2025-03-11T15:00:00"},
+                 {"end", "2025-03-11T15:30:00"},
+                 {"title", "1:1 (moved)"}},
+                {{"originalStart", "2025-03-24T10:00:00"},
+                 {"start", "2025-03-24T10:00:00"},
+                 {"end", "2025-03-24T10:30:00"},
+                 {"status", "canceled"}}}},
               {"deleted", {"2025-03-17T10:00:00"}}});
   const auto occurrence = [](const std::string& start, const std::string& end, const std::string& title, bool exception,
                              const std::string& original) {
-    return Json{{"id", "weekly"}, {"title", title}, {"start", start}, {"end", end}, {"allDay", false}, {"timeZone", "Europe/Berlin"},
+    return Json{{"id", "weekly"},
+                {"title", title},
+                {"start", start},
+                {"end", end},
+                {"allDay", false},
+                {"timeZone", "Europe/Berlin"},
                 {"recurrence", {{"seriesId", "ext-weekly"}, {"exception", exception}, {"originalStart", original}}}};
   };
-  EXPECT_EQ(w.askCalendar("events", range("2025-03-05T00:00:00Z", "2025-04-01T00:00:00Z")),
-            (Json{{"ok",
-                   {occurrence("2025-03-11T14:00:00Z", "2025-03-11T14:30:00Z", "1:1 (moved)", true, "2025-03-10T09:00:00Z"),
-                    occurrence("2025-03-31T08:00:00Z", "2025-03-31T08:30:00Z", "1:1", false, "2025-03-31T08:00:00Z")}}}));
+  EXPECT_EQ(
+      w.askCalendar("events", range("2025-03-05T00:00:00Z", "2025-04-01T00:00:00Z")),
+      (Json{{"ok",
+             {occurrence("2025-03-11T14:00:00Z", "2025-03-11T14:30:00Z", "1:1 (moved)", true, "2025-03-10T09:00:00Z"),
+              occurrence("2025-03-31T08:00:00Z", "2025-03-31T08:30:00Z", "1:1", false, "2025-03-31T08:00:00Z")}}}));
 }
 
 TEST(CalendarEvents, TheRangesTexts) {
   EventKitWorld w;
-  w.addEvent({{"id", "a"}, {"calendar", "cal-work"}, {"start", "2025-03-10T09:00:00Z"}, {"end", "2025-03-10T10:00:00Z"}});
-  const Json one = {{"ok", {{{"id", "a"}, {"title", ""}, {"start", "2025-03-10T09:00:00Z"}, {"end", "2025-03-10T10:00:00Z"}, {"allDay", false}}}}};
+  w.addEvent(
+      {{"id", "a"}, {"calendar", "cal-work"}, {"start", "2025-03-10T09:00:00Z"}, {"end", "2025-03-10T10:00:00Z"}});
+  const Json one = {{"ok",
+                     {{{"id", "a"},
+                       {"title", ""},
+                       {"start", "2025-03-10T09:00:00Z"},
+                       {"end", "2025-03-10T10:00:00Z"},
+                       {"allDay", false}}}}};
   const Json none = {{"ok", Json::array()}};
   const Json target = EventKitWorld::target("cal-work");
   struct Case {
@@ -191,7 +281,9 @@ TEST(CalendarEvents, TheRangesTexts) {
       {"to unreadable", range("2025-03-10T09:00:00Z", "soon"), {{"error", "date"}}},
       {"from unreadable, no to", {{"target", target}, {"from", "soon"}}, {{"error", "date"}}},
       {"no from", {{"target", target}, {"to", "2025-03-10T10:00:00Z"}}, {{"error", "failed"}}},
-      {"from a number", {{"target", target}, {"from", 1741597200}, {"to", "2025-03-10T10:00:00Z"}}, {{"error", "failed"}}},
+      {"from a number",
+       {{"target", target}, {"from", 1741597200}, {"to", "2025-03-10T10:00:00Z"}},
+       {{"error", "failed"}}},
       {"no target", {{"from", "2025-03-10T09:00:00Z"}, {"to", "2025-03-10T10:00:00Z"}}, {{"error", "failed"}}},
   };
   for (const auto& k : cases) EXPECT_EQ(w.askCalendar("events", k.arguments), k.answer) << k.name;

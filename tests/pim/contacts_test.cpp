@@ -26,7 +26,9 @@ struct ContactsWorld : WorldRun {
   explicit ContactsWorld(Json contacts, Json authorization = "authorized") {
     world["contacts"] = {{"authorization", std::move(authorization)}, {"contacts", std::move(contacts)}};
   }
-  Json search(const Json& query, const Json& limit = 10) { return ask("contacts", "search", {{"query", query}, {"limit", limit}}); }
+  Json search(const Json& query, const Json& limit = 10) {
+    return ask("contacts", "search", {{"query", query}, {"limit", limit}});
+  }
   // What the one enumeration of the last run asked the store for.
   Json enumeration() const {
     Json e = recorded("contacts.enumerate");
@@ -50,9 +52,16 @@ TEST(ContactsAccess, AnswersFromTheStatusOrThePrompt) {
       {"restricted", {{"authorization", "restricted"}}, denied, false, "restricted"},
       {"unknown value", {{"authorization", 7}}, denied, false, 7},
       {"granted after a minute", {{"prompt", {{"answer", true}, {"after", 60}}}}, {{"ok", true}}, true, "authorized"},
-      {"declined", {{"authorization", "notDetermined"}, {"prompt", {{"answer", false}, {"after", 2}}}}, denied, true, "denied"},
-      {"granted with an error", {{"prompt", {{"answer", true}, {"error", {{"domain", "CNErrorDomain"}, {"code", 5}}}}}},
-       {{"ok", true}}, true, "authorized"},
+      {"declined",
+       {{"authorization", "notDetermined"}, {"prompt", {{"answer", false}, {"after", 2}}}},
+       denied,
+       true,
+       "denied"},
+      {"granted with an error",
+       {{"prompt", {{"answer", true}, {"error", {{"domain", "CNErrorDomain"}, {"code", 5}}}}}},
+       {{"ok", true}},
+       true,
+       "authorized"},
   };
   for (const auto& c : cases) {
     WorldRun run;
@@ -113,12 +122,12 @@ TEST(ContactsSearch, TheQueryChoosesTheMatcher) {
       {"12", {{"name", "12"}}},
       {"555-01a", {{"name", "555-01a"}}},
       {"555.010.99", nullptr},
-      {"\uFF15\uFF15\uFF15", nullptr},              // full-width digits
-      {"\u0665\u0665\u0665 \u0660\u0661", nullptr},  // Arabic-Indic digits
-      {"555\u00A0010", {{"name", "555\u00A0010"}}},  // a no-break space is not allowed
-      {"555\u2013010", {{"name", "555\u2013010"}}},  // nor an en dash
+      {"\uFF15\uFF15\uFF15", nullptr},                           // full-width digits
+      {"\u0665\u0665\u0665 \u0660\u0661", nullptr},              // Arabic-Indic digits
+      {"555\u00A0010", {{"name", "555\u00A0010"}}},              // a no-break space is not allowed
+      {"555\u2013010", {{"name", "555\u2013010"}}},              // nor an en dash
       {"\u00B2\u00B3\u00B9", {{"name", "\u00B2\u00B3\u00B9"}}},  // superscripts are no decimal digits
-      {"ana\uFF20x", {{"name", "ana\uFF20x"}}},        // a full-width at sign is not "@"
+      {"ana\uFF20x", {{"name", "ana\uFF20x"}}},                  // a full-width at sign is not "@"
   };
   for (const auto& c : cases) {
     EXPECT_EQ(w.search(c.query), (Json{{"ok", Json::array()}})) << c.query;
@@ -132,7 +141,7 @@ TEST(ContactsSearch, EmailMatchesWholeCharactersWithoutRegardToCase) {
   Json many = Json::array();
   for (int i = 1; i <= 22; ++i) many.push_back(std::string("x").append(std::to_string(i)).append("@many.org"));
   ContactsWorld w(Json::array({
-      person("Ana", "Café", {"ana@café.fr"}),                 // NFC
+      person("Ana", "Café", {"ana@café.fr"}),               // NFC
       person("Ana", "Decomposed", {"ANA@CAFE\u0301.COM"}),  // NFD, upper case
       person("Ann", "Plain", {"ann@cafe.org"}),
       person("Many", "Addresses", many),
@@ -153,7 +162,8 @@ TEST(ContactsSearch, EmailMatchesWholeCharactersWithoutRegardToCase) {
     Json answer = w.search(c.query, 10);
     ASSERT_TRUE(answer.contains("ok")) << c.query << answer;
     std::vector<std::string> names;
-    for (const Json& r : answer["ok"]) names.push_back(r["name"].get<std::string>().substr(r["name"].get<std::string>().find(' ') + 1));
+    for (const Json& r : answer["ok"])
+      names.push_back(r["name"].get<std::string>().substr(r["name"].get<std::string>().find(' ') + 1));
     EXPECT_EQ(names, c.found) << c.query;
   }
   Json found = w.search("x22@")["ok"];
@@ -184,7 +194,8 @@ TEST(ContactsSearch, PhoneDigitsOfAnyScriptFormAContiguousRun) {
     Json answer = w.search(c.query);
     ASSERT_TRUE(answer.contains("ok")) << c.query << answer;
     std::vector<std::string> names;
-    for (const Json& r : answer["ok"]) names.push_back(r["name"].get<std::string>().substr(0, r["name"].get<std::string>().find(' ')));
+    for (const Json& r : answer["ok"])
+      names.push_back(r["name"].get<std::string>().substr(0, r["name"].get<std::string>().find(' ')));
     EXPECT_EQ(names, c.found) << c.query;
   }
 }
@@ -216,7 +227,8 @@ TEST(ContactsSearch, TheNameSearchIsTheStoresOwn) {
 }
 
 TEST(ContactsSearch, StopsAtTheLimitAndAnswersAllBelowIt) {
-  Json three = Json::array({person("Anna", "A", {"a@x.org"}), person("Anna", "B", {"b@x.org"}), person("Anna", "C", {"c@x.org"})});
+  Json three = Json::array(
+      {person("Anna", "A", {"a@x.org"}), person("Anna", "B", {"b@x.org"}), person("Anna", "C", {"c@x.org"})});
   ContactsWorld w(three);
   // The store fails on the second contact it would hand out: the first search stops before that.
   w.world["contacts"]["enumerateError"] = {{"after", 1}};
@@ -246,7 +258,10 @@ TEST(ContactsSearch, TheRecordClipsEveryTextAndListsTwentyOfEach) {
   Json phones = Json::array();
   for (int i = 0; i < 21; ++i) phones.push_back(std::string(510, '5') + emoji + "9");
   ContactsWorld w(Json::array({
-      {{"givenName", longName}, {"emails", emails}, {"phones", phones}, {"organizationName", std::string(511, 'o') + emoji}},
+      {{"givenName", longName},
+       {"emails", emails},
+       {"phones", phones},
+       {"organizationName", std::string(511, 'o') + emoji}},
       {{"emails", {"nameless@x.org"}}},
       {{"fullName", nullptr}, {"givenName", "Hidden"}, {"emails", {"unnamed@x.org"}}},
       {{"fullName", "Dr. Set By Formatter"}, {"emails", {"set@x.org"}}, {"organizationName", ""}},

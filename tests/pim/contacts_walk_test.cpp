@@ -22,10 +22,9 @@ TEST_F(ContactsWalk, StopsAsSoonAsTheLimitIsReached) {
     std::size_t answered;
     std::uint64_t visited;
   } cases[] = {
-      {"@", 1, 1, 2},     // the first contact has no address: it is walked past
-      {"@", 3, 3, 4},
-      {"Anna", 1, 1, 1},  // the store filters; the first match ends it
-      {"@", 100, 5, 6},   // a full walk
+      {"@", 1, 1, 2},                           // the first contact has no address: it is walked past
+      {"@", 3, 3, 4},       {"Anna", 1, 1, 1},  // the store filters; the first match ends it
+      {"@", 100, 5, 6},                         // a full walk
       {"nobody@", 1, 0, 6},
   };
   for (const auto& c : cases) {

@@ -6,18 +6,23 @@ namespace pimtest {
 
 EventKitWorld::EventKitWorld() {
   path_ = dir_.path() + "/world.json";
-  world = {{"osVersion", "14.5.0"},
-           {"timeZone", "Europe/Berlin"},
-           {"eventkit",
-            {{"authorization", {{"event", "fullAccess"}, {"reminder", "fullAccess"}}},
-             {"sources", {{{"id", "src-icloud"}, {"title", "iCloud"}}, {{"id", "src-work"}, {"title", "Exchange"}}}},
-             {"calendars",
-              {{{"id", "cal-work"}, {"source", "src-icloud"}, {"title", "Work"}, {"entityTypes", 1}, {"writable", true}},
-               {{"id", "cal-holidays"}, {"source", "src-icloud"}, {"title", "Holidays"}, {"entityTypes", 1}, {"writable", false}},
-               {{"id", "list-inbox"}, {"source", "src-icloud"}, {"title", "Inbox"}, {"entityTypes", 2}, {"writable", true}},
-               {{"id", "cal-orphan"}, {"title", "Orphan"}, {"entityTypes", 1}, {"writable", true}},
-               {{"id", "cal-both"}, {"source", "src-work"}, {"title", "Shared"}, {"entityTypes", 3}, {"writable", true}}}},
-             {"events", Json::array()}}}};
+  world = {
+      {"osVersion", "14.5.0"},
+      {"timeZone", "Europe/Berlin"},
+      {"eventkit",
+       {{"authorization", {{"event", "fullAccess"}, {"reminder", "fullAccess"}}},
+        {"sources", {{{"id", "src-icloud"}, {"title", "iCloud"}}, {{"id", "src-work"}, {"title", "Exchange"}}}},
+        {"calendars",
+         {{{"id", "cal-work"}, {"source", "src-icloud"}, {"title", "Work"}, {"entityTypes", 1}, {"writable", true}},
+          {{"id", "cal-holidays"},
+           {"source", "src-icloud"},
+           {"title", "Holidays"},
+           {"entityTypes", 1},
+           {"writable", false}},
+          {{"id", "list-inbox"}, {"source", "src-icloud"}, {"title", "Inbox"}, {"entityTypes", 2}, {"writable", true}},
+          {{"id", "cal-orphan"}, {"title", "Orphan"}, {"entityTypes", 1}, {"writable", true}},
+          {{"id", "cal-both"}, {"source", "src-work"}, {"title", "Shared"}, {"entityTypes", 3}, {"writable", true}}}},
+        {"events", Json::array()}}}};
 }
 
 void EventKitWorld::write() { e2e::writeWorld(dir_, world); }

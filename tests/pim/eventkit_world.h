@@ -34,7 +34,9 @@ class EventKitWorld {
   void addEvent(Json event) { events().push_back(std::move(event)); }
 
   // The approved-calendar reference of a calendar of the default account.
-  static Json target(const std::string& calendarId) { return {{"calendarId", calendarId}, {"accountId", "src-icloud"}}; }
+  static Json target(const std::string& calendarId) {
+    return {{"calendarId", calendarId}, {"accountId", "src-icloud"}};
+  }
 
  private:
   e2e::TempDir dir_;

@@ -11,9 +11,20 @@ namespace {
 
 TEST(Frame, CommandLinesThatNameNoCommandAreUnsupportedWithoutReadingInput) {
   const std::vector<std::vector<std::string>> lines = {
-      {}, {"messages"}, {"messages", "access", "extra"}, {"messages", "nope"}, {"mail", "access"},
-      {"Messages", "access"}, {"messages", "ACCESS"}, {"calendar", "agenda"}, {"calendar", "Events"}, {"reminders", "list"},
-      {"reminders", "Lists"}, {"contacts", "find"}, {"location", "Current"}, {"", ""},
+      {},
+      {"messages"},
+      {"messages", "access", "extra"},
+      {"messages", "nope"},
+      {"mail", "access"},
+      {"Messages", "access"},
+      {"messages", "ACCESS"},
+      {"calendar", "agenda"},
+      {"calendar", "Events"},
+      {"reminders", "list"},
+      {"reminders", "Lists"},
+      {"contacts", "find"},
+      {"location", "Current"},
+      {"", ""},
   };
   for (const auto& args : lines) {
     // Standard input stays open: the answer must come without it.

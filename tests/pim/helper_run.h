@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/json.h"
-#include "tools/messages-store/store.h"
 #include "tests/support/child.h"
+#include "tools/messages-store/store.h"
 
 #include <memory>
 #include <string>
@@ -14,9 +14,9 @@
 namespace pimtest {
 
 struct Answer {
-  Json json;            // the answer line parsed
-  std::string out;      // all of standard output
-  std::string err;      // all of standard error
+  Json json;        // the answer line parsed
+  std::string out;  // all of standard output
+  std::string err;  // all of standard error
   int status = -1;
 };
 

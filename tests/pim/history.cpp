@@ -19,8 +19,8 @@ History fillHistory(Store& store, const HistoryShape& shape) {
 
   struct ChatInfo {
     std::int64_t rowid;
-    std::vector<std::int64_t> members;   // current participants
-    std::vector<std::int64_t> senders;   // who ever wrote (members and departed)
+    std::vector<std::int64_t> members;  // current participants
+    std::vector<std::int64_t> senders;  // who ever wrote (members and departed)
   };
   std::vector<ChatInfo> chats;
   const int totalChats = shape.chats + static_cast<int>(shape.fixedChats.size());
@@ -53,8 +53,8 @@ History fillHistory(Store& store, const HistoryShape& shape) {
   for (std::size_t f = 0; f < shape.fixedChats.size(); ++f) {
     const FixedChat& fixed = shape.fixedChats[f];
     const auto first = static_cast<std::int64_t>(static_cast<double>(shape.messages) * fixed.from);
-    const std::int64_t span =
-        std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(shape.messages) * (fixed.to - fixed.from)));
+    const std::int64_t span = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(static_cast<double>(shape.messages) * (fixed.to - fixed.from)));
     const std::int64_t n = std::min(fixed.messages, span);
     for (std::int64_t k = 0; k < n; ++k) {
       auto at = static_cast<std::size_t>(std::min<std::int64_t>(first + (k * span) / n, shape.messages - 1));
@@ -78,8 +78,8 @@ History fillHistory(Store& store, const HistoryShape& shape) {
     Message m;
     m.guid = "G" + std::to_string(shape.seed) + "-" + std::to_string(i);
     m.fromMe = chance(shape.fromMe);
-    m.handle = m.fromMe ? (chat.senders.size() == 1 ? chat.senders[0] : 0)
-                        : chat.senders[random() % chat.senders.size()];
+    m.handle =
+        m.fromMe ? (chat.senders.size() == 1 ? chat.senders[0] : 0) : chat.senders[random() % chat.senders.size()];
     m.date = shape.secondsDates ? seconds : nanoseconds(seconds) + static_cast<std::int64_t>(random() % 1000) * 1000;
     if (shape.equalDateRun > 1) m.date = shape.secondsDates ? seconds : nanoseconds(seconds);
     const std::string words = "message " + std::to_string(i) + " about the plan for " + std::to_string(i % 97);

@@ -43,22 +43,45 @@ TEST(LocationAccess, AnswersFromTheStatusOrThePrompt) {
     Json kept;
   } cases[] = {
       {"authorized", granted(), {{"ok", true}}, false, "authorized"},
-      {"services off", {{"authorization", "notDetermined"}, {"prompt", {{"answer", "authorized"}}}}, denied, false,
+      {"services off",
+       {{"authorization", "notDetermined"}, {"prompt", {{"answer", "authorized"}}}},
+       denied,
+       false,
        "notDetermined"},
       {"restricted", {{"servicesEnabled", true}, {"authorization", "restricted"}}, denied, false, "restricted"},
       {"denied", {{"servicesEnabled", true}, {"authorization", 2}}, denied, false, 2},
       {"when in use is not authorized", {{"servicesEnabled", true}, {"authorization", 4}}, denied, false, 4},
       {"authorized with services off", {{"authorization", "authorized"}}, denied, false, "authorized"},
-      {"allowed after ten seconds", {{"servicesEnabled", true}, {"prompt", {{"answer", "authorized"}, {"after", 10}}}},
-       {{"ok", true}}, true, "authorized"},
-      {"allowed just in time", {{"servicesEnabled", true}, {"prompt", {{"answer", 3}, {"after", 84.9}}}}, {{"ok", true}},
-       true, "authorized"},
-      {"refused", {{"servicesEnabled", true}, {"prompt", {{"answer", "denied"}, {"after", 3}}}}, denied, true, "denied"},
-      {"allowed only when in use", {{"servicesEnabled", true}, {"prompt", {{"answer", "authorizedWhenInUse"}}}}, denied,
-       true, "authorizedWhenInUse"},
-      {"never answered", {{"servicesEnabled", true}, {"authorization", "notDetermined"}}, failed, true, "notDetermined"},
-      {"answered too late", {{"servicesEnabled", true}, {"prompt", {{"answer", "authorized"}, {"after", 86}}}}, failed,
-       true, nullptr},
+      {"allowed after ten seconds",
+       {{"servicesEnabled", true}, {"prompt", {{"answer", "authorized"}, {"after", 10}}}},
+       {{"ok", true}},
+       true,
+       "authorized"},
+      {"allowed just in time",
+       {{"servicesEnabled", true}, {"prompt", {{"answer", 3}, {"after", 84.9}}}},
+       {{"ok", true}},
+       true,
+       "authorized"},
+      {"refused",
+       {{"servicesEnabled", true}, {"prompt", {{"answer", "denied"}, {"after", 3}}}},
+       denied,
+       true,
+       "denied"},
+      {"allowed only when in use",
+       {{"servicesEnabled", true}, {"prompt", {{"answer", "authorizedWhenInUse"}}}},
+       denied,
+       true,
+       "authorizedWhenInUse"},
+      {"never answered",
+       {{"servicesEnabled", true}, {"authorization", "notDetermined"}},
+       failed,
+       true,
+       "notDetermined"},
+      {"answered too late",
+       {{"servicesEnabled", true}, {"prompt", {{"answer", "authorized"}, {"after", 86}}}},
+       failed,
+       true,
+       nullptr},
   };
   for (const auto& c : cases) {
     LocationWorld w(c.section);
@@ -70,9 +93,9 @@ TEST(LocationAccess, AnswersFromTheStatusOrThePrompt) {
 }
 
 TEST(LocationCurrent, WithoutThePermissionNothingIsAskedOrStarted) {
-  for (Json section : {Json{{"servicesEnabled", true}, {"prompt", {{"answer", "authorized"}}}},
-                       Json{{"authorization", "authorized"}},
-                       Json{{"servicesEnabled", true}, {"authorization", "authorizedWhenInUse"}}}) {
+  for (Json section :
+       {Json{{"servicesEnabled", true}, {"prompt", {{"answer", "authorized"}}}}, Json{{"authorization", "authorized"}},
+        Json{{"servicesEnabled", true}, {"authorization", "authorizedWhenInUse"}}}) {
     section["updates"] = {fixAt(1, {{"latitude", 1}, {"longitude", 2}})};
     LocationWorld w(section);
     EXPECT_EQ(w.ask("location", "current"), denied) << section;
@@ -84,12 +107,11 @@ TEST(LocationCurrent, WithoutThePermissionNothingIsAskedOrStarted) {
 TEST(LocationCurrent, AnswersAFreshFixAndStopsUpdates) {
   LocationWorld w(granted(
       {{"updates", {fixAt(19.9, {{"latitude", 52.520008}, {"longitude", 13.404954}, {"horizontalAccuracy", 65}})}}}));
-  EXPECT_EQ(w.ask("location", "current"),
-            (Json{{"ok",
-                   {{"latitude", 52.520008},
-                    {"longitude", 13.404954},
-                    {"capturedAt", "2026-03-09T09:00:19Z"},
-                    {"accuracyMeters", 65}}}}));
+  EXPECT_EQ(w.ask("location", "current"), (Json{{"ok",
+                                                 {{"latitude", 52.520008},
+                                                  {"longitude", 13.404954},
+                                                  {"capturedAt", "2026-03-09T09:00:19Z"},
+                                                  {"accuracyMeters", 65}}}}));
   Json started = w.recorded("location.startUpdatingLocation");
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0]["desiredAccuracy"], 100.0);
@@ -157,7 +179,10 @@ TEST(LocationCurrent, FailuresEndTheWaitExceptLocationUnknown) {
     Json answer;
     double stoppedAt;
   } cases[] = {
-      {"location unknown", {{"code", 0}}, {{"ok", {{"latitude", 1}, {"longitude", 1}, {"capturedAt", "2026-03-09T09:00:08Z"}, {"accuracyMeters", 5}}}}, 8},
+      {"location unknown",
+       {{"code", 0}},
+       {{"ok", {{"latitude", 1}, {"longitude", 1}, {"capturedAt", "2026-03-09T09:00:08Z"}, {"accuracyMeters", 5}}}},
+       8},
       {"network", {{"code", 2}}, failed, 3},
       {"code 0 of another domain", {{"domain", "NSURLErrorDomain"}, {"code", 0}}, failed, 3},
       {"denied with the permission gone", {{"code", 1}, {"authorization", "denied"}}, denied, 3},

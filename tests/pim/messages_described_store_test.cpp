@@ -44,8 +44,12 @@ class DescribedStore : public ::testing::Test {
 
 Json record(const char* chat, const char* name, const char* from, const char* id, const char* service, const char* text,
             const char* sentAt) {
-  Json r = {{"chat", {{"id", chat}, {"name", name}}}, {"from", from}, {"id", id},
-            {"service", service}, {"text", text}, {"truncated", false}};
+  Json r = {{"chat", {{"id", chat}, {"name", name}}},
+            {"from", from},
+            {"id", id},
+            {"service", service},
+            {"text", text},
+            {"truncated", false}};
   if (sentAt) r["sentAt"] = sentAt;
   return r;
 }
@@ -54,12 +58,16 @@ TEST_F(DescribedStore, RecentReadsTheStoreBuiltFromTheDescription) {
   describe(description);
   EXPECT_EQ(ask("recent", {{"limit", 10}}),
             Json({{"ok",
-                   {record("iMessage;-;+15550101", "+15550101", "+15550101", "t1", "iMessage", "plain", "2026-03-09T08:00:00Z"),
-                    record("iMessage;-;+15550101", "+15550101", "me", "t2", "iMessage", "archived \u00e9", "2026-03-09T07:01:00Z"),
-                    record("iMessage;+;chat7", "Climbing", "bob@example.com", "t5", "iMessage", "in seconds", "2023-03-08T20:26:40Z"),
+                   {record("iMessage;-;+15550101", "+15550101", "+15550101", "t1", "iMessage", "plain",
+                           "2026-03-09T08:00:00Z"),
+                    record("iMessage;-;+15550101", "+15550101", "me", "t2", "iMessage", "archived \u00e9",
+                           "2026-03-09T07:01:00Z"),
+                    record("iMessage;+;chat7", "Climbing", "bob@example.com", "t5", "iMessage", "in seconds",
+                           "2023-03-08T20:26:40Z"),
                     record("SMS;-;+15550101", "+15550101", "+15550101", "t6", "SMS", "no date", nullptr)}}}));
-  EXPECT_EQ(ask("chat", {{"chat", "iMessage;+;chat7"}}),
-            Json({{"ok", {{"id", "iMessage;+;chat7"}, {"name", "Climbing"}, {"people", {"+15550101", "bob@example.com"}}}}}));
+  EXPECT_EQ(
+      ask("chat", {{"chat", "iMessage;+;chat7"}}),
+      Json({{"ok", {{"id", "iMessage;+;chat7"}, {"name", "Climbing"}, {"people", {"+15550101", "bob@example.com"}}}}}));
 }
 
 TEST_F(DescribedStore, ASentMessageIsAddedToTheDescriptionAndAnsweredByALaterRecent) {
@@ -69,12 +77,15 @@ TEST_F(DescribedStore, ASentMessageIsAddedToTheDescriptionAndAnsweredByALaterRec
       {"id": "iMessage;-;+15550101", "participants": [{"id": "P1", "handle": "+15550101"}]}]})");
   EXPECT_EQ(ask("send", {{"chat", "iMessage;-;+15550101"}, {"text", "See you at 12:30"}, {"recipient", "+15550101"}}),
             Json({{"ok", true}}));
-  EXPECT_EQ(described()["messages"].back(), Json({{"guid", "sent-7"}, {"chat", "iMessage;-;+15550101"}, {"from", "me"},
-                                                  {"date", "2026-03-09T09:30:00Z"}, {"text", "See you at 12:30"}}));
+  EXPECT_EQ(described()["messages"].back(), Json({{"guid", "sent-7"},
+                                                  {"chat", "iMessage;-;+15550101"},
+                                                  {"from", "me"},
+                                                  {"date", "2026-03-09T09:30:00Z"},
+                                                  {"text", "See you at 12:30"}}));
   world = worldAfter();
-  EXPECT_EQ(ask("recent", {{"limit", 1}}),
-            Json({{"ok", {record("iMessage;-;+15550101", "+15550101", "me", "sent-7", "iMessage", "See you at 12:30",
-                                 "2026-03-09T09:30:00Z")}}}));
+  EXPECT_EQ(ask("recent", {{"limit", 1}}), Json({{"ok",
+                                                  {record("iMessage;-;+15550101", "+15550101", "me", "sent-7",
+                                                          "iMessage", "See you at 12:30", "2026-03-09T09:30:00Z")}}}));
 }
 
 TEST_F(DescribedStore, ADescriptionThatCannotBeUsedIsNoStoreAndTheRecordSaysWhy) {
@@ -85,8 +96,10 @@ TEST_F(DescribedStore, ADescriptionThatCannotBeUsedIsNoStoreAndTheRecordSaysWhy)
   const Case cases[] = {
       {"not json", "cannot be read as JSON"},
       {R"({"chats": [{"guid": "a", "memebers": []}]})", "chats[0].memebers: is not a key of this object"},
-      {R"({"messages": [{"guid": "m", "chat": "nowhere"}]})", "messages[0]: names the chat nowhere, which is not described"},
-      {R"({"messages": [{"guid": "m", "date": "yesterday"}]})", "messages[0].date: is not an internet date-time: yesterday"},
+      {R"({"messages": [{"guid": "m", "chat": "nowhere"}]})",
+       "messages[0]: names the chat nowhere, which is not described"},
+      {R"({"messages": [{"guid": "m", "date": "yesterday"}]})",
+       "messages[0].date: is not an internet date-time: yesterday"},
       {R"({"messages": [{"guid": "m"}, {"guid": "m"}]})", "messages[1].guid: is used twice: m"},
       {R"({"handles": [{"id": 5}]})", "handles[0].id: must be a text"},
   };

@@ -58,7 +58,8 @@ struct WalkHome : MessagesHome {
         {"chats",
          {{{"id", direct}, {"participants", {{{"id", "p-alice"}, {"handle", "+15550101"}}}}},
           {{"id", group},
-           {"participants", {{{"id", "p-alice"}, {"handle", "+15550101"}}, {{"id", "p-bob"}, {"handle", "bob@example.com"}}}}}}},
+           {"participants",
+            {{{"id", "p-alice"}, {"handle", "+15550101"}}, {{"id", "p-bob"}, {"handle", "bob@example.com"}}}}}}},
     };
   }
 

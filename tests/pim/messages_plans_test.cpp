@@ -116,7 +116,9 @@ std::vector<StoreCase> storeCases() {
 
   HistoryShape bare = base;
   bare.seed = 6;
-  out.push_back({"no date indexes", bare, false,
+  out.push_back({"no date indexes",
+                 bare,
+                 false,
                  {"message_idx_date", "message_idx_handle", "chat_message_join_idx_message_date_id_chat_id"}});
   return out;
 }
@@ -237,8 +239,9 @@ TEST(MessagesPlans, JoinDatesAreTrustedOnlyWhereTheStoreKeepsThem) {
           {"$newest", rowid(before[0])},
           {"$tenth", rowid(before[10])},
           {"$thirtieth", rowid(before[30])},
-          {"$oldest", "(SELECT message_id FROM chat_message_join WHERE chat_id = (SELECT ROWID FROM chat WHERE guid = '" +
-                         chat + "') ORDER BY message_date, message_id LIMIT 1)"},
+          {"$oldest",
+           "(SELECT message_id FROM chat_message_join WHERE chat_id = (SELECT ROWID FROM chat WHERE guid = '" + chat +
+               "') ORDER BY message_date, message_id LIMIT 1)"},
       };
       std::string sql = k.change;
       for (const auto& [name, value] : names)

@@ -38,14 +38,24 @@ TEST(MessagesRecent, LimitIsNormalised) {
   for (int i = 0; i < 60; ++i)
     home.store().message({.guid = std::string("m").append(std::to_string(i)),
                           .text = std::string("hello ").append(std::to_string(i)),
-                          .date = nanoseconds(base + i), .handle = c.alice}, {c.direct});
+                          .date = nanoseconds(base + i),
+                          .handle = c.alice},
+                         {c.direct});
   struct Case {
     std::string arguments;
     std::size_t count;
   } cases[] = {
-      {"", 20},           {"{}", 20},         {R"({"limit":0})", 1},   {R"({"limit":-5})", 1},
-      {R"({"limit":80})", 50}, {R"({"limit":3.0})", 3}, {R"({"limit":3.5})", 20}, {R"({"limit":"5"})", 20},
-      {R"({"limit":null})", 20}, {R"({"limit":true})", 20}, {R"({"limit":7,"people":["x"]})", 7},
+      {"", 20},
+      {"{}", 20},
+      {R"({"limit":0})", 1},
+      {R"({"limit":-5})", 1},
+      {R"({"limit":80})", 50},
+      {R"({"limit":3.0})", 3},
+      {R"({"limit":3.5})", 20},
+      {R"({"limit":"5"})", 20},
+      {R"({"limit":null})", 20},
+      {R"({"limit":true})", 20},
+      {R"({"limit":7,"people":["x"]})", 7},
   };
   for (const auto& k : cases) {
     Json records = ok(home.askRaw("recent", k.arguments));
@@ -64,10 +74,20 @@ TEST(MessagesRecent, RecordCarriesEveryKey) {
   Json records = ok(home.ask("recent", Json::object()));
   // Dates order by their stored values, so a nanosecond date sorts above any date in seconds.
   Json expected = Json::array({
-      {{"id", "in"}, {"chat", {{"id", "iMessage;+;chat100"}, {"name", "Climbing"}}}, {"from", "bob@example.com"},
-       {"text", "climb at 6?"}, {"truncated", false}, {"service", "iMessage"}, {"sentAt", "2023-03-08T20:26:40Z"}},
-      {{"id", "out"}, {"chat", {{"id", "iMessage;-;+15550101"}, {"name", "+15550101"}}}, {"from", "me"},
-       {"text", "yes"}, {"truncated", false}, {"service", "SMS"}, {"sentAt", "2023-03-08T20:26:41Z"}},
+      {{"id", "in"},
+       {"chat", {{"id", "iMessage;+;chat100"}, {"name", "Climbing"}}},
+       {"from", "bob@example.com"},
+       {"text", "climb at 6?"},
+       {"truncated", false},
+       {"service", "iMessage"},
+       {"sentAt", "2023-03-08T20:26:40Z"}},
+      {{"id", "out"},
+       {"chat", {{"id", "iMessage;-;+15550101"}, {"name", "+15550101"}}},
+       {"from", "me"},
+       {"text", "yes"},
+       {"truncated", false},
+       {"service", "SMS"},
+       {"sentAt", "2023-03-08T20:26:41Z"}},
   });
   EXPECT_EQ(records, expected);
 }
@@ -111,7 +131,8 @@ TEST(MessagesRecent, ChatWithoutPeopleFailsBeforeTheStoreIsOpened) {
 TEST(MessagesRecent, SomeoneWhoLeftIsOnlyAnsweredAcrossAllChats) {
   MessagesHome home;
   Conversations c(home.store());
-  home.store().message({.guid = "carol", .text = "bye all", .date = nanoseconds(base + 2), .handle = c.carol}, {c.group});
+  home.store().message({.guid = "carol", .text = "bye all", .date = nanoseconds(base + 2), .handle = c.carol},
+                       {c.group});
   home.store().message({.guid = "mine", .text = "see you", .fromMe = true, .date = nanoseconds(base + 1)}, {c.group});
   home.store().message({.guid = "bob", .text = "later", .date = nanoseconds(base), .handle = c.bob}, {c.group});
   Json people = {"+15550101", "bob@example.com"};
@@ -125,8 +146,12 @@ TEST(MessagesRecent, OnlyOrdinaryMessagesOfSomeChatAreAnswered) {
   Conversations c(home.store());
   auto& s = home.store();
   s.message({.guid = "ordinary", .text = "ok", .date = nanoseconds(base), .handle = c.alice}, {c.direct});
-  s.message({.guid = "reaction", .text = "Loved “ok”", .date = nanoseconds(base + 1), .handle = c.alice,
-             .associatedType = 2000}, {c.direct});
+  s.message({.guid = "reaction",
+             .text = "Loved “ok”",
+             .date = nanoseconds(base + 1),
+             .handle = c.alice,
+             .associatedType = 2000},
+            {c.direct});
   s.message({.guid = "renamed", .text = "x", .date = nanoseconds(base + 2), .handle = c.bob, .itemType = 2}, {c.group});
   s.message({.guid = "nowhere", .text = "lost", .date = nanoseconds(base + 3), .handle = c.bob}, {});
   s.message({.guid = "twice", .text = "both", .fromMe = true, .date = nanoseconds(base + 4)}, {c.direct, c.group});
@@ -181,8 +206,10 @@ TEST(MessagesRecent, LongTextsAreClippedToWholeCharacters) {
   std::int64_t t = base;
   int n = 0;
   for (const auto& k : cases)
-    home.store().message({.guid = std::string("t").append(std::to_string(n++)), .text = k.text,
-                          .date = nanoseconds(t--), .handle = c.alice},
+    home.store().message({.guid = std::string("t").append(std::to_string(n++)),
+                          .text = k.text,
+                          .date = nanoseconds(t--),
+                          .handle = c.alice},
                          {c.direct});
   Json records = ok(home.ask("recent", Json::object()));
   ASSERT_EQ(records.size(), std::size(cases));
@@ -214,9 +241,9 @@ TEST(MessagesRecent, DatesInSecondsOrNanosecondsAndNoneForZero) {
   };
   int n = 0;
   for (const auto& k : cases)
-    home.store().message({.guid = std::string("d").append(std::to_string(n++)), .text = "x", .date = k.date,
-                          .handle = c.alice},
-                         {c.direct});
+    home.store().message(
+        {.guid = std::string("d").append(std::to_string(n++)), .text = "x", .date = k.date, .handle = c.alice},
+        {c.direct});
   Json records = ok(home.ask("recent", Json::object()));
   ASSERT_EQ(records.size(), std::size(cases));
   for (const Json& r : records) {
@@ -233,7 +260,8 @@ TEST(MessagesRecent, RowsOfTheLog_NotYetCheckpointed_AreSeen) {
   MessagesHome home;
   Conversations c(home.store());
   sqlite3_wal_autocheckpoint(home.store().db(), 0);
-  home.store().message({.guid = "fresh", .text = "in the log", .date = nanoseconds(base), .handle = c.alice}, {c.direct});
+  home.store().message({.guid = "fresh", .text = "in the log", .date = nanoseconds(base), .handle = c.alice},
+                       {c.direct});
   EXPECT_EQ(ids(ok(home.ask("recent", Json::object()))), (std::vector<std::string>{"fresh"}));
 }
 

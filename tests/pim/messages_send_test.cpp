@@ -23,7 +23,8 @@ struct SendHome : MessagesHome {
         {"chats",
          {{{"id", direct}, {"participants", {{{"id", "p-alice"}, {"handle", "+15550101"}}}}},
           {{"id", group},
-           {"participants", {{{"id", "p-alice"}, {"handle", "+15550101"}}, {{"id", "p-bob"}, {"handle", "bob@example.com"}}}}}}},
+           {"participants",
+            {{{"id", "p-alice"}, {"handle", "+15550101"}}, {{"id", "p-bob"}, {"handle", "bob@example.com"}}}}}}},
     };
   }
   Json send(const std::string& chat, const std::string& text, const std::string& recipient) {
@@ -40,8 +41,13 @@ struct SendHome : MessagesHome {
 TEST(MessagesSend, SendsIntoTheApprovedOneToOneChat) {
   SendHome home;
   EXPECT_EQ(home.send(direct, "on my way", "+15550101"), (Json{{"ok", true}}));
-  EXPECT_EQ(home.sent(), (Json::array({{{"event", "messages.send"}, {"chat", direct}, {"participant", "p-alice"},
-                                        {"handle", "+15550101"}, {"text", "on my way"}, {"time", 1767225600}, {"command", "messages send"}}})));
+  EXPECT_EQ(home.sent(), (Json::array({{{"event", "messages.send"},
+                                        {"chat", direct},
+                                        {"participant", "p-alice"},
+                                        {"handle", "+15550101"},
+                                        {"text", "on my way"},
+                                        {"time", 1767225600},
+                                        {"command", "messages send"}}})));
 }
 
 TEST(MessagesSend, RefusalsBeforeMessagesIsAsked) {
@@ -54,12 +60,19 @@ TEST(MessagesSend, RefusalsBeforeMessagesIsAsked) {
   } cases[] = {
       {"empty text", {{"chat", direct}, {"text", ""}, {"recipient", "+15550101"}}, {{"error", "target"}}},
       {"empty recipient", {{"chat", direct}, {"text", "hi"}, {"recipient", ""}}, {{"error", "target"}}},
-      {"one unit too long", {{"chat", direct}, {"text", longest + "a"}, {"recipient", "+15550101"}}, {{"error", "target"}}},
+      {"one unit too long",
+       {{"chat", direct}, {"text", longest + "a"}, {"recipient", "+15550101"}},
+       {{"error", "target"}}},
       {"group", {{"chat", group}, {"text", "hi"}, {"recipient", "+15550101"}}, {{"error", "target"}}},
-      {"no participant", {{"chat", "iMessage;-;nobody"}, {"text", "hi"}, {"recipient", "+15550101"}}, {{"error", "target"}}},
-      {"unknown chat", {{"chat", "iMessage;-;+15550199"}, {"text", "hi"}, {"recipient", "+15550199"}}, {{"error", "target"}}},
+      {"no participant",
+       {{"chat", "iMessage;-;nobody"}, {"text", "hi"}, {"recipient", "+15550101"}},
+       {{"error", "target"}}},
+      {"unknown chat",
+       {{"chat", "iMessage;-;+15550199"}, {"text", "hi"}, {"recipient", "+15550199"}},
+       {{"error", "target"}}},
       {"other recipient", {{"chat", direct}, {"text", "hi"}, {"recipient", "bob@example.com"}}, {{"error", "target"}}},
-      {"chat with U+0000", {{"chat", std::string("iMessage;-;+15550101\0x", 22)}, {"text", "hi"}, {"recipient", "+15550101"}},
+      {"chat with U+0000",
+       {{"chat", std::string("iMessage;-;+15550101\0x", 22)}, {"text", "hi"}, {"recipient", "+15550101"}},
        {{"error", "target"}}},
       {"trailing space", {{"chat", direct}, {"text", "hi"}, {"recipient", "+15550101 "}}, {{"error", "target"}}},
       {"missing chat", {{"text", "hi"}, {"recipient", "+15550101"}}, {{"error", "failed"}}},
@@ -83,8 +96,10 @@ TEST(MessagesSend, RecipientComparesWithLetterCase) {
 
 TEST(MessagesSend, EmptyTextIsRefusedWithoutOpeningTheStore) {
   MessagesHome home;  // no store: opening it would answer "denied"
-  EXPECT_EQ(home.ask("send", Json{{"chat", direct}, {"text", ""}, {"recipient", "+15550101"}}), (Json{{"error", "target"}}));
-  EXPECT_EQ(home.ask("send", Json{{"chat", direct}, {"text", "hi"}, {"recipient", "+15550101"}}), (Json{{"error", "denied"}}));
+  EXPECT_EQ(home.ask("send", Json{{"chat", direct}, {"text", ""}, {"recipient", "+15550101"}}),
+            (Json{{"error", "target"}}));
+  EXPECT_EQ(home.ask("send", Json{{"chat", direct}, {"text", "hi"}, {"recipient", "+15550101"}}),
+            (Json{{"error", "denied"}}));
 }
 
 TEST(MessagesSend, WhatMessagesSaysDecidesTheRest) {
@@ -99,10 +114,15 @@ TEST(MessagesSend, WhatMessagesSaysDecidesTheRest) {
       {"prompt allowed", {{"automation", "ask"}, {"promptAnswer", "allow"}}, {{"ok", true}}, true},
       {"prompt refused", {{"automation", "ask"}, {"promptAnswer", "deny"}}, {{"error", "denied"}}, false},
       {"live chat has two people",
-       {{"chats", {{{"id", direct}, {"participants", {{{"id", "p1"}, {"handle", "+15550101"}}, {{"id", "p2"}, {"handle", "x"}}}}}}}},
-       {{"error", "failed"}}, false},
+       {{"chats",
+         {{{"id", direct},
+           {"participants", {{{"id", "p1"}, {"handle", "+15550101"}}, {{"id", "p2"}, {"handle", "x"}}}}}}}},
+       {{"error", "failed"}},
+       false},
       {"live participant differs",
-       {{"chats", {{{"id", direct}, {"participants", {{{"id", "p1"}, {"handle", "+15550109"}}}}}}}}, {{"error", "failed"}}, false},
+       {{"chats", {{{"id", direct}, {"participants", {{{"id", "p1"}, {"handle", "+15550109"}}}}}}}},
+       {{"error", "failed"}},
+       false},
       {"live chat missing", {{"chats", Json::array()}}, {{"error", "failed"}}, false},
       {"other scripting error", {{"sendError", -1708}}, {{"error", "failed"}}, false},
   };

@@ -74,31 +74,46 @@ TEST(MessagesStore, DamagedOrForeignStoresAreDeniedOrFailed) {
     std::function<void(MessagesHome&)> prepare;
     Json access, recent, chat;
   } cases[] = {
-      {"not a database", [](MessagesHome& h) { writeBytes(h.storePath(), std::string(4096, 'x')); },
-       {{"error", "denied"}}, {{"error", "denied"}}, {{"error", "denied"}}},
-      {"empty file", [](MessagesHome& h) { writeBytes(h.storePath(), ""); },
-       {{"error", "denied"}}, {{"error", "denied"}}, {{"error", "denied"}}},
-      {"a folder", [](MessagesHome& h) { std::filesystem::create_directory(h.storePath()); },
-       {{"error", "denied"}}, {{"error", "denied"}}, {{"error", "denied"}}},
+      {"not a database",
+       [](MessagesHome& h) { writeBytes(h.storePath(), std::string(4096, 'x')); },
+       {{"error", "denied"}},
+       {{"error", "denied"}},
+       {{"error", "denied"}}},
+      {"empty file",
+       [](MessagesHome& h) { writeBytes(h.storePath(), ""); },
+       {{"error", "denied"}},
+       {{"error", "denied"}},
+       {{"error", "denied"}}},
+      {"a folder",
+       [](MessagesHome& h) { std::filesystem::create_directory(h.storePath()); },
+       {{"error", "denied"}},
+       {{"error", "denied"}},
+       {{"error", "denied"}}},
       {"no message table",
        [](MessagesHome& h) {
          h.store().exec("DROP TABLE message");
          h.closeStore();
        },
-       {{"error", "denied"}}, {{"error", "denied"}}, {{"error", "denied"}}},
+       {{"error", "denied"}},
+       {{"error", "denied"}},
+       {{"error", "denied"}}},
       {"no chat table",
        [](MessagesHome& h) {
          h.store().exec("DROP TRIGGER after_delete_on_chat; DROP TABLE chat");
          h.closeStore();
        },
-       {{"ok", true}}, {{"error", "failed"}}, {{"error", "failed"}}},
+       {{"ok", true}},
+       {{"error", "failed"}},
+       {{"error", "failed"}}},
       {"no handle table",
        [](MessagesHome& h) {
          h.store().chat("iMessage;-;+15550101", {});
          h.store().exec("DROP TABLE handle");
          h.closeStore();
        },
-       {{"ok", true}}, {{"error", "failed"}}, {{"error", "failed"}}},
+       {{"ok", true}},
+       {{"error", "failed"}},
+       {{"error", "failed"}}},
       {"no date index",
        [](MessagesHome& h) {
          auto& s = h.store();
@@ -108,7 +123,9 @@ TEST(MessagesStore, DamagedOrForeignStoresAreDeniedOrFailed) {
          s.message({.guid = "m", .text = "still read", .date = base, .handle = a}, {c});
          h.closeStore();
        },
-       {{"ok", true}}, {{"ok", {"m"}}}, {{"ok", {{"id", "iMessage;-;+15550101"}, {"name", "+15550101"}, {"people", {"+15550101"}}}}}},
+       {{"ok", true}},
+       {{"ok", {"m"}}},
+       {{"ok", {{"id", "iMessage;-;+15550101"}, {"name", "+15550101"}, {"people", {"+15550101"}}}}}},
   };
   for (auto& k : cases) {
     MessagesHome home;
@@ -133,13 +150,16 @@ TEST(MessagesStore, ATruncatedStoreNeverCrashes) {
   s.begin();
   for (int i = 0; i < 3000; ++i)
     // Appended rather than "m" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O2.
-    s.message({.guid = std::string("m").append(std::to_string(i)), .text = std::string(200, 'a' + i % 26),
-               .date = base + i, .handle = a},
+    s.message({.guid = std::string("m").append(std::to_string(i)),
+               .text = std::string(200, 'a' + i % 26),
+               .date = base + i,
+               .handle = a},
               {c});
   s.commit();
   home.closeStore();
   const std::string whole = fileBytes(home.storePath());
-  for (std::size_t keep : {std::size_t(100), std::size_t(4096), std::size_t(8192), whole.size() / 2, whole.size() - 4096}) {
+  for (std::size_t keep :
+       {std::size_t(100), std::size_t(4096), std::size_t(8192), whole.size() / 2, whole.size() - 4096}) {
     writeBytes(home.storePath(), std::string_view(whole).substr(0, keep));
     for (const char* command : {"access", "recent", "chat"}) {
       Json answer = home.ask(command, Json{{"chat", "iMessage;-;+15550101"}, {"people", {"+15550101"}}});
@@ -169,39 +189,64 @@ void looseStore(const std::string& path, const std::vector<std::string>& inserts
 
 TEST(MessagesStore, ValuesOfUnexpectedKindsFollowTheRowRules) {
   MessagesHome home;
-  looseStore(home.storePath(), {
-      "INSERT INTO handle VALUES (1, 'alice'), (2, X'00'), (3, 42.5), (4, 'bob')",
-      "INSERT INTO chat VALUES (1, 'c1', '', 'alice'), (2, NULL, 'No guid', NULL), (3, 'c3', X'41', 7),"
-      " (4, 'c4', ' ', 'x')",
-      "INSERT INTO chat_handle_join VALUES (1, 1), (1, 2), (1, 3), (1, 4), (3, 1), (4, 1)",
-      "INSERT INTO message VALUES"
-      " (1, 'plain', 'hi', NULL, 0, 1000, 'iMessage', 1, 0, 0),"
-      " (2, NULL, 'no guid', NULL, 0, 999, 'iMessage', 1, 0, 0),"
-      " (3, 'blob-text', X'6869', NULL, 0, 998, 'iMessage', 1, 0, 0),"
-      " (4, X'67', 'blob guid', NULL, 0, 997, 'iMessage', 1, 0, 0),"
-      " (5, 'text-date', 'when?', NULL, 0, 'yesterday', X'00', 1, 0, 0),"
-      " (6, 'float-date', 'pi', NULL, 1.0, 3.14, 5, 2, 0, 0),"
-      " (7, 'no-chat-guid', 'lost', NULL, 0, 996, 'iMessage', 1, 0, 0),"
-      " (8, 'odd-chat', 'odd', NULL, 2, 995, 'iMessage', 1, 0, 0),"
-      " (9, 'space-name', 'sp', NULL, 0, 994, NULL, 99, 0, 0),"
-      " (10, 'text-kind', 'kind', NULL, 0, 993, 'iMessage', 1, '0', 0)",
-      "INSERT INTO chat_message_join VALUES (1, 1), (1, 2), (1, 3), (1, 4), (1, 5), (1, 6), (2, 7), (3, 8), (4, 9),"
-      " (1, 10)",
-  });
+  looseStore(
+      home.storePath(),
+      {
+          "INSERT INTO handle VALUES (1, 'alice'), (2, X'00'), (3, 42.5), (4, 'bob')",
+          "INSERT INTO chat VALUES (1, 'c1', '', 'alice'), (2, NULL, 'No guid', NULL), (3, 'c3', X'41', 7),"
+          " (4, 'c4', ' ', 'x')",
+          "INSERT INTO chat_handle_join VALUES (1, 1), (1, 2), (1, 3), (1, 4), (3, 1), (4, 1)",
+          "INSERT INTO message VALUES"
+          " (1, 'plain', 'hi', NULL, 0, 1000, 'iMessage', 1, 0, 0),"
+          " (2, NULL, 'no guid', NULL, 0, 999, 'iMessage', 1, 0, 0),"
+          " (3, 'blob-text', X'6869', NULL, 0, 998, 'iMessage', 1, 0, 0),"
+          " (4, X'67', 'blob guid', NULL, 0, 997, 'iMessage', 1, 0, 0),"
+          " (5, 'text-date', 'when?', NULL, 0, 'yesterday', X'00', 1, 0, 0),"
+          " (6, 'float-date', 'pi', NULL, 1.0, 3.14, 5, 2, 0, 0),"
+          " (7, 'no-chat-guid', 'lost', NULL, 0, 996, 'iMessage', 1, 0, 0),"
+          " (8, 'odd-chat', 'odd', NULL, 2, 995, 'iMessage', 1, 0, 0),"
+          " (9, 'space-name', 'sp', NULL, 0, 994, NULL, 99, 0, 0),"
+          " (10, 'text-kind', 'kind', NULL, 0, 993, 'iMessage', 1, '0', 0)",
+          "INSERT INTO chat_message_join VALUES (1, 1), (1, 2), (1, 3), (1, 4), (1, 5), (1, 6), (2, 7), (3, 8), (4, 9),"
+          " (1, 10)",
+      });
   Json records = home.ask("recent", Json::object()).at("ok");
   // Text sorts above numbers in descending order of date; a float date orders as a number; an
   // item_type of text '0' is not the number 0 in a column without a declared type.
   Json expected = Json::array({
-      {{"id", "text-date"}, {"chat", {{"id", "c1"}, {"name", "alice"}}}, {"from", "alice"}, {"text", "when?"},
-       {"truncated", false}, {"service", ""}},
-      {{"id", "plain"}, {"chat", {{"id", "c1"}, {"name", "alice"}}}, {"from", "alice"}, {"text", "hi"},
-       {"truncated", false}, {"service", "iMessage"}, {"sentAt", "2001-01-01T00:16:40Z"}},
-      {{"id", "odd-chat"}, {"chat", {{"id", "c3"}, {"name", ""}}}, {"from", "me"}, {"text", "odd"},
-       {"truncated", false}, {"service", "iMessage"}, {"sentAt", "2001-01-01T00:16:35Z"}},
-      {{"id", "space-name"}, {"chat", {{"id", "c4"}, {"name", " "}}}, {"from", ""}, {"text", "sp"},
-       {"truncated", false}, {"service", ""}, {"sentAt", "2001-01-01T00:16:34Z"}},
-      {{"id", "float-date"}, {"chat", {{"id", "c1"}, {"name", "alice"}}}, {"from", ""}, {"text", "pi"},
-       {"truncated", false}, {"service", ""}},
+      {{"id", "text-date"},
+       {"chat", {{"id", "c1"}, {"name", "alice"}}},
+       {"from", "alice"},
+       {"text", "when?"},
+       {"truncated", false},
+       {"service", ""}},
+      {{"id", "plain"},
+       {"chat", {{"id", "c1"}, {"name", "alice"}}},
+       {"from", "alice"},
+       {"text", "hi"},
+       {"truncated", false},
+       {"service", "iMessage"},
+       {"sentAt", "2001-01-01T00:16:40Z"}},
+      {{"id", "odd-chat"},
+       {"chat", {{"id", "c3"}, {"name", ""}}},
+       {"from", "me"},
+       {"text", "odd"},
+       {"truncated", false},
+       {"service", "iMessage"},
+       {"sentAt", "2001-01-01T00:16:35Z"}},
+      {{"id", "space-name"},
+       {"chat", {{"id", "c4"}, {"name", " "}}},
+       {"from", ""},
+       {"text", "sp"},
+       {"truncated", false},
+       {"service", ""},
+       {"sentAt", "2001-01-01T00:16:34Z"}},
+      {{"id", "float-date"},
+       {"chat", {{"id", "c1"}, {"name", "alice"}}},
+       {"from", ""},
+       {"text", "pi"},
+       {"truncated", false},
+       {"service", ""}},
   });
   EXPECT_EQ(records, expected);
   // Participants whose id is not text are left out; the order is SQLite's binary order.
@@ -218,9 +263,9 @@ TEST(MessagesStore, NothingIsEverWritten) {
   s.message({.guid = "m", .text = "hi", .date = base, .handle = a}, {c});
   home.closeStore();
   const std::string before = fileBytes(home.storePath());
-  home.world["messages"] = {{"automation", "allowed"},
-                            {"chats", {{{"id", "iMessage;-;+15550101"},
-                                        {"participants", {{{"id", "p1"}, {"handle", "+15550101"}}}}}}}};
+  home.world["messages"] = {
+      {"automation", "allowed"},
+      {"chats", {{{"id", "iMessage;-;+15550101"}, {"participants", {{{"id", "p1"}, {"handle", "+15550101"}}}}}}}};
   home.askRaw("access", "");
   home.ask("recent", Json{{"chat", "iMessage;-;+15550101"}, {"people", {"+15550101"}}});
   home.ask("chat", Json{{"chat", "iMessage;-;+15550101"}});
@@ -244,7 +289,10 @@ TEST(MessagesChat, AnswersTheChatRecord) {
     Json answer;
   } cases[] = {
       {{{"chat", "iMessage;+;chat7"}},
-       {{"ok", {{"id", "iMessage;+;chat7"}, {"name", "Family"}, {"people", {"+15550102", "Amy@example.com", "zed@example.com"}}}}}},
+       {{"ok",
+         {{"id", "iMessage;+;chat7"},
+          {"name", "Family"},
+          {"people", {"+15550102", "Amy@example.com", "zed@example.com"}}}}}},
       {{{"chat", "iMessage;-;+15550102"}},
        {{"ok", {{"id", "iMessage;-;+15550102"}, {"name", "+15550102"}, {"people", {"+15550102"}}}}}},
       {{{"chat", "any;+;empty"}}, {{"ok", {{"id", "any;+;empty"}, {"name", ""}, {"people", Json::array()}}}}},

@@ -16,8 +16,9 @@ namespace pimtest {
 namespace {
 
 const std::vector<const char*> calls = {
-    "eventkit.calendarWithIdentifier", "eventkit.calendarsForEntityType", "eventkit.eventsMatching",
-    "eventkit.saveEvent",              "eventkit.fetchReminders",         "eventkit.calendarItemWithIdentifier",
+    "eventkit.calendarWithIdentifier", "eventkit.calendarsForEntityType",
+    "eventkit.eventsMatching",         "eventkit.saveEvent",
+    "eventkit.fetchReminders",         "eventkit.calendarItemWithIdentifier",
     "eventkit.saveReminder",
 };
 
@@ -29,9 +30,15 @@ const std::set<std::string> listCalls = {"eventkit.calendarsForEntityType", "eve
 
 // The fixture's calendars, two events in March and three open reminders in the inbox.
 void fill(EventKitWorld& w) {
-  w.addEvent({{"id", "ev-1"}, {"calendar", "cal-work"}, {"title", "Standup"}, {"start", "2025-03-10T09:00:00Z"},
+  w.addEvent({{"id", "ev-1"},
+              {"calendar", "cal-work"},
+              {"title", "Standup"},
+              {"start", "2025-03-10T09:00:00Z"},
               {"end", "2025-03-10T09:15:00Z"}});
-  w.addEvent({{"id", "ev-2"}, {"calendar", "cal-work"}, {"title", "Review"}, {"start", "2025-03-11T14:00:00Z"},
+  w.addEvent({{"id", "ev-2"},
+              {"calendar", "cal-work"},
+              {"title", "Review"},
+              {"start", "2025-03-11T14:00:00Z"},
               {"end", "2025-03-11T15:00:00Z"}});
   w.eventkit()["reminders"] = Json::array();
   for (const char* id : {"r1", "r2", "r3"})
@@ -80,13 +87,18 @@ void walk(const std::string& application, const std::string& command, const Json
 TEST(EventKitFaultWalk, CalendarCommands) {
   walk("calendar", "calendars", Json::object());
   walk("calendar", "events",
-       {{"target", EventKitWorld::target("cal-work")}, {"from", "2025-03-01T00:00:00Z"}, {"to", "2025-04-01T00:00:00Z"}});
+       {{"target", EventKitWorld::target("cal-work")},
+        {"from", "2025-03-01T00:00:00Z"},
+        {"to", "2025-04-01T00:00:00Z"}});
   walk("calendar", "create-event",
        {{"target", EventKitWorld::target("cal-work")},
         {"draft",
          {{"title", "Retro"},
           {"timing",
-           {{"allDay", false}, {"timeZone", "Europe/Berlin"}, {"start", "2025-03-12T09:00:00Z"}, {"end", "2025-03-12T10:00:00Z"}}}}}});
+           {{"allDay", false},
+            {"timeZone", "Europe/Berlin"},
+            {"start", "2025-03-12T09:00:00Z"},
+            {"end", "2025-03-12T10:00:00Z"}}}}}});
 }
 
 TEST(EventKitFaultWalk, RemindersCommands) {
@@ -96,7 +108,9 @@ TEST(EventKitFaultWalk, RemindersCommands) {
   walk("reminders", "reminder", {{"target", inbox}, {"id", "r2"}});
   walk("reminders", "complete-reminder", {{"target", inbox}, {"id", "r2"}, {"title", "Task r2"}});
   walk("reminders", "create-reminder",
-       {{"target", inbox}, {"title", "Call back"}, {"due", {{"at", "2025-03-12T08:00:00Z"}, {"timeZone", "Europe/Berlin"}}}});
+       {{"target", inbox},
+        {"title", "Call back"},
+        {"due", {{"at", "2025-03-12T08:00:00Z"}, {"timeZone", "Europe/Berlin"}}}});
 }
 
 // The clean answer or a refusal, for a command whose world has no store to keep unchanged.
@@ -126,20 +140,21 @@ void walkWorld(const Json& world, const std::string& application, const std::str
 }
 
 TEST(ContactsAndLocationFaultWalk, SearchAndCurrentFix) {
-  const Json people = {{"contacts",
-                        {{"authorization", "authorized"},
-                         {"contacts",
-                          {{{"givenName", "Anna"}, {"familyName", "Berg"}, {"emails", {"anna@example.com"}}, {"phones", Json::array()}},
-                           {{"givenName", "Ben"}, {"familyName", "Anders"}, {"emails", Json::array()}, {"phones", {"+1 555 0100"}}}}}}}};
+  const Json people = {
+      {"contacts",
+       {{"authorization", "authorized"},
+        {"contacts",
+         {{{"givenName", "Anna"}, {"familyName", "Berg"}, {"emails", {"anna@example.com"}}, {"phones", Json::array()}},
+          {{"givenName", "Ben"}, {"familyName", "Anders"}, {"emails", Json::array()}, {"phones", {"+1 555 0100"}}}}}}}};
   walkWorld(people, "contacts", "search", {{"query", "Anna"}, {"limit", 10}}, {"contacts.enumerate"});
   walkWorld(people, "contacts", "search", {{"query", "555"}, {"limit", 10}}, {"contacts.enumerate"});
-  const Json fix = {{"clock", 1773046800},
-                    {"location",
-                     {{"servicesEnabled", true},
-                      {"authorization", "authorized"},
-                      {"updates",
-                       {{{"at", 2},
-                         {"locations", {{{"latitude", 52.52}, {"longitude", 13.40}, {"horizontalAccuracy", 65}}}}}}}}}};
+  const Json fix = {
+      {"clock", 1773046800},
+      {"location",
+       {{"servicesEnabled", true},
+        {"authorization", "authorized"},
+        {"updates",
+         {{{"at", 2}, {"locations", {{{"latitude", 52.52}, {"longitude", 13.40}, {"horizontalAccuracy", 65}}}}}}}}}};
   walkWorld(fix, "location", "current", Json::object(), {"location.locationServicesEnabled"});
 }
 

@@ -20,12 +20,16 @@ Json reminder(const std::string& id, const std::string& list = "list-inbox") {
 
 // A world with a read-only list and a second writable one beside the fixture's lists.
 void addLists(EventKitWorld& w) {
-  w.eventkit()["calendars"].push_back({{"id", "list-shared"}, {"source", "src-icloud"}, {"title", "Shared"}, {"entityTypes", 2}, {"writable", false}});
-  w.eventkit()["calendars"].push_back({{"id", "list-home"}, {"source", "src-icloud"}, {"title", "Home"}, {"entityTypes", 2}, {"writable", true}});
+  w.eventkit()["calendars"].push_back(
+      {{"id", "list-shared"}, {"source", "src-icloud"}, {"title", "Shared"}, {"entityTypes", 2}, {"writable", false}});
+  w.eventkit()["calendars"].push_back(
+      {{"id", "list-home"}, {"source", "src-icloud"}, {"title", "Home"}, {"entityTypes", 2}, {"writable", true}});
   w.eventkit()["reminders"] = Json::array();
 }
 
-Json ask(EventKitWorld& w, const std::string& command, const Json& arguments) { return w.ask("reminders", command, arguments); }
+Json ask(EventKitWorld& w, const std::string& command, const Json& arguments) {
+  return w.ask("reminders", command, arguments);
+}
 
 Json ok(const Json& value) { return {{"ok", value}}; }
 Json error(const std::string& code) { return {{"error", code}}; }
@@ -45,11 +49,26 @@ void expectRefusal(EventKitWorld& w, const std::string& command, const Json& arg
 TEST(Reminders, ListsEveryReminderListWithoutPrompting) {
   EventKitWorld w;
   addLists(w);
-  EXPECT_EQ(ask(w, "lists", Json::object()),
-            ok(Json::array({{{"accountId", "src-icloud"}, {"listId", "list-inbox"}, {"accountName", "iCloud"}, {"name", "Inbox"}, {"writable", true}},
-                            {{"accountId", "src-work"}, {"listId", "cal-both"}, {"accountName", "Exchange"}, {"name", "Shared"}, {"writable", true}},
-                            {{"accountId", "src-icloud"}, {"listId", "list-shared"}, {"accountName", "iCloud"}, {"name", "Shared"}, {"writable", false}},
-                            {{"accountId", "src-icloud"}, {"listId", "list-home"}, {"accountName", "iCloud"}, {"name", "Home"}, {"writable", true}}})));
+  EXPECT_EQ(ask(w, "lists", Json::object()), ok(Json::array({{{"accountId", "src-icloud"},
+                                                              {"listId", "list-inbox"},
+                                                              {"accountName", "iCloud"},
+                                                              {"name", "Inbox"},
+                                                              {"writable", true}},
+                                                             {{"accountId", "src-work"},
+                                                              {"listId", "cal-both"},
+                                                              {"accountName", "Exchange"},
+                                                              {"name", "Shared"},
+                                                              {"writable", true}},
+                                                             {{"accountId", "src-icloud"},
+                                                              {"listId", "list-shared"},
+                                                              {"accountName", "iCloud"},
+                                                              {"name", "Shared"},
+                                                              {"writable", false}},
+                                                             {{"accountId", "src-icloud"},
+                                                              {"listId", "list-home"},
+                                                              {"accountName", "iCloud"},
+                                                              {"name", "Home"},
+                                                              {"writable", true}}})));
   for (const char* status : {"writeOnly", "notDetermined", "denied"}) {
     w.eventkit()["authorization"]["reminder"] = status;
     w.eventkit()["prompt"] = {{"reminder", {{"answer", true}}}};
@@ -64,7 +83,10 @@ TEST(Reminders, AccessAsksOnceAndKeepsTheAnswer) {
   w.eventkit()["authorization"] = {{"event", "denied"}, {"reminder", "notDetermined"}};
   w.eventkit()["prompt"] = {{"reminder", {{"answer", true}, {"after", 3}}}};
   EXPECT_EQ(ask(w, "access", Json::object()), ok(true));
-  EXPECT_EQ(w.recorded("eventkit.request"), (Json::array({{{"event", "eventkit.requestFullAccessToReminders"}, {"type", "reminder"}, {"time", 1767225600}, {"command", "reminders access"}}})));
+  EXPECT_EQ(w.recorded("eventkit.request"), (Json::array({{{"event", "eventkit.requestFullAccessToReminders"},
+                                                           {"type", "reminder"},
+                                                           {"time", 1767225600},
+                                                           {"command", "reminders access"}}})));
   EXPECT_EQ(w.worldAfter()["eventkit"]["authorization"], (Json{{"event", "denied"}, {"reminder", "fullAccess"}}));
   w.eventkit()["authorization"]["reminder"] = "writeOnly";
   EXPECT_EQ(ask(w, "access", Json::object()), error("denied"));
@@ -120,19 +142,39 @@ TEST(Reminders, DueDatesReadInTheirZone) {
     Json due;       // the world's components
     Json expected;  // the record's "due" and "timeZone"
   } cases[] = {
-      {"a day in the current zone, east of UTC", "Pacific/Kiritimati", {{"year", 2025}, {"month", 3}, {"day", 10}}, {{"due", "2025-03-10"}}},
-      {"a day in the current zone, west of UTC", "Pacific/Pago_Pago", {{"year", 2025}, {"month", 3}, {"day", 10}}, {{"due", "2025-03-10"}}},
-      {"a day in its own zone", "Pacific/Pago_Pago", {{"year", 2025}, {"month", 12}, {"day", 31}, {"timeZone", "Pacific/Kiritimati"}},
+      {"a day in the current zone, east of UTC",
+       "Pacific/Kiritimati",
+       {{"year", 2025}, {"month", 3}, {"day", 10}},
+       {{"due", "2025-03-10"}}},
+      {"a day in the current zone, west of UTC",
+       "Pacific/Pago_Pago",
+       {{"year", 2025}, {"month", 3}, {"day", 10}},
+       {{"due", "2025-03-10"}}},
+      {"a day in its own zone",
+       "Pacific/Pago_Pago",
+       {{"year", 2025}, {"month", 12}, {"day", 31}, {"timeZone", "Pacific/Kiritimati"}},
        {{"due", "2025-12-31"}, {"timeZone", "Pacific/Kiritimati"}}},
-      {"a time in its zone", "UTC", {{"year", 2025}, {"month", 3}, {"day", 10}, {"hour", 9}, {"minute", 0}, {"timeZone", "Europe/Berlin"}},
+      {"a time in its zone",
+       "UTC",
+       {{"year", 2025}, {"month", 3}, {"day", 10}, {"hour", 9}, {"minute", 0}, {"timeZone", "Europe/Berlin"}},
        {{"due", "2025-03-10T08:00:00Z"}, {"timeZone", "Europe/Berlin"}}},
-      {"midnight is a time", "Pacific/Kiritimati", {{"year", 2025}, {"month", 3}, {"day", 10}, {"hour", 0}},
+      {"midnight is a time",
+       "Pacific/Kiritimati",
+       {{"year", 2025}, {"month", 3}, {"day", 10}, {"hour", 0}},
        {{"due", "2025-03-09T10:00:00Z"}}},
-      {"a fixed offset", "UTC", {{"year", 2025}, {"month", 10}, {"day", 26}, {"hour", 2}, {"minute", 30}, {"timeZone", "GMT+0200"}},
+      {"a fixed offset",
+       "UTC",
+       {{"year", 2025}, {"month", 10}, {"day", 26}, {"hour", 2}, {"minute", 30}, {"timeZone", "GMT+0200"}},
        {{"due", "2025-10-26T00:30:00Z"}, {"timeZone", "GMT+0200"}}},
       {"no day", "UTC", {{"year", 2025}, {"month", 3}, {"timeZone", "Europe/Berlin"}}, Json::object()},
-      {"an unknown zone", "UTC", {{"year", 2025}, {"month", 3}, {"day", 10}, {"timeZone", "Mars/Olympus"}}, Json::object()},
-      {"another calendar", "UTC", {{"year", 2568}, {"month", 3}, {"day", 10}, {"calendar", "buddhist"}}, Json::object()},
+      {"an unknown zone",
+       "UTC",
+       {{"year", 2025}, {"month", 3}, {"day", 10}, {"timeZone", "Mars/Olympus"}},
+       Json::object()},
+      {"another calendar",
+       "UTC",
+       {{"year", 2568}, {"month", 3}, {"day", 10}, {"calendar", "buddhist"}},
+       Json::object()},
   };
   for (const auto& k : cases) {
     EventKitWorld w;
@@ -156,9 +198,14 @@ TEST(Reminders, OneReminderOnlyFromTheApprovedList) {
   Json orphan = reminder("r-orphan");
   orphan.erase("calendar");
   w.eventkit()["reminders"] = {reminder("r1"), reminder("r-home", "list-home"), untitled, orphan};
-  w.addEvent({{"id", "ev-1"}, {"calendar", "list-inbox"}, {"title", "An event"}, {"start", "2025-03-10T09:00:00Z"}, {"end", "2025-03-10T10:00:00Z"}});
+  w.addEvent({{"id", "ev-1"},
+              {"calendar", "list-inbox"},
+              {"title", "An event"},
+              {"start", "2025-03-10T09:00:00Z"},
+              {"end", "2025-03-10T10:00:00Z"}});
   EXPECT_EQ(ask(w, "reminder", {{"target", target()}, {"id", "r1"}}), ok({{"id", "r1"}, {"title", "Task r1"}}));
-  EXPECT_EQ(ask(w, "reminder", {{"target", target()}, {"id", "r-untitled"}}), ok({{"id", "r-untitled"}, {"title", ""}}));
+  EXPECT_EQ(ask(w, "reminder", {{"target", target()}, {"id", "r-untitled"}}),
+            ok({{"id", "r-untitled"}, {"title", ""}}));
   struct Case {
     std::string name;
     Json arguments;
@@ -189,18 +236,26 @@ TEST(Reminders, CompletesOnlyUnderThePresentTitle) {
   w.world["clock"] = "2025-03-10T12:00:00Z";
 
   // The title in decomposed form is the same text.
-  EXPECT_EQ(ask(w, "complete-reminder", {{"target", target()}, {"id", "r-cafe"}, {"title", "Cafe\u0301 order"}}), ok("r-cafe"));
+  EXPECT_EQ(ask(w, "complete-reminder", {{"target", target()}, {"id", "r-cafe"}, {"title", "Cafe\u0301 order"}}),
+            ok("r-cafe"));
   Json after = w.worldAfter()["eventkit"]["reminders"];
   Json expected = composed;
   expected["completed"] = true;
   expected["completionDate"] = "2025-03-10T12:00:00Z";
   EXPECT_EQ(after[1], expected);
   EXPECT_EQ(after[0], reminder("r1"));
-  EXPECT_EQ(w.recorded("eventkit.saveReminder"),
-            (Json::array({{{"event", "eventkit.saveReminder"}, {"id", "r-cafe"}, {"calendar", "list-inbox"}, {"new", false}, {"completed", true}, {"commit", true}, {"time", 1741608000}, {"command", "reminders complete-reminder"}}})));
+  EXPECT_EQ(w.recorded("eventkit.saveReminder"), (Json::array({{{"event", "eventkit.saveReminder"},
+                                                                {"id", "r-cafe"},
+                                                                {"calendar", "list-inbox"},
+                                                                {"new", false},
+                                                                {"completed", true},
+                                                                {"commit", true},
+                                                                {"time", 1741608000},
+                                                                {"command", "reminders complete-reminder"}}})));
 
   // Already completed: answered, not saved again.
-  EXPECT_EQ(ask(w, "complete-reminder", {{"target", target()}, {"id", "r-done"}, {"title", "Task r-done"}}), ok("r-done"));
+  EXPECT_EQ(ask(w, "complete-reminder", {{"target", target()}, {"id", "r-done"}, {"title", "Task r-done"}}),
+            ok("r-done"));
   EXPECT_EQ(w.recorded("eventkit.saveReminder"), Json::array());
   EXPECT_EQ(w.worldAfter()["eventkit"]["reminders"], w.world["eventkit"]["reminders"]);
 
@@ -213,13 +268,24 @@ TEST(Reminders, CompletesOnlyUnderThePresentTitle) {
       {"letter case differs", {{"target", target()}, {"id", "r1"}, {"title", "task r1"}}, "target"},
       {"white space differs", {{"target", target()}, {"id", "r1"}, {"title", "Task r1 "}}, "target"},
       {"no title on the reminder", {{"target", target()}, {"id", "r-untitled"}, {"title", ""}}, "target"},
-      {"a read-only list", {{"target", target("list-shared")}, {"id", "r-shared"}, {"title", "Task r-shared"}}, "target"},
+      {"a read-only list",
+       {{"target", target("list-shared")}, {"id", "r-shared"}, {"title", "Task r-shared"}},
+       "target"},
       {"another list", {{"target", target("list-home")}, {"id", "r1"}, {"title", "Task r1"}}, "identifier"},
       {"unknown id before the missing title", {{"target", target()}, {"id", "r-gone"}}, "identifier"},
       {"no title given", {{"target", target()}, {"id", "r1"}}, "failed"},
-      {"the store refuses", {{"target", target()}, {"id", "r1"}, {"title", "Task r1"}}, "failed", {{"saveError", {{"code", 5}}}}},
-      {"the save fails", {{"target", target()}, {"id", "r1"}, {"title", "Task r1"}}, "failed", {{"fail", {"saveReminder"}}}},
-      {"no access", {{"target", target()}, {"id", "r1"}, {"title", "Task r1"}}, "denied", {{"authorization", {{"reminder", "writeOnly"}}}}},
+      {"the store refuses",
+       {{"target", target()}, {"id", "r1"}, {"title", "Task r1"}},
+       "failed",
+       {{"saveError", {{"code", 5}}}}},
+      {"the save fails",
+       {{"target", target()}, {"id", "r1"}, {"title", "Task r1"}},
+       "failed",
+       {{"fail", {"saveReminder"}}}},
+      {"no access",
+       {{"target", target()}, {"id", "r1"}, {"title", "Task r1"}},
+       "denied",
+       {{"authorization", {{"reminder", "writeOnly"}}}}},
   };
   for (const auto& k : cases) {
     EventKitWorld c;
@@ -238,21 +304,61 @@ TEST(Reminders, CreatesWithTheDueInstantKept) {
   } cases[] = {
       {"no due", Json::object(), nullptr, Json::object()},
       {"due not an object", {{"due", "tomorrow"}}, nullptr, Json::object()},
-      {"in Berlin", {{"due", {{"at", "2025-03-10T08:00:00Z"}, {"timeZone", "Europe/Berlin"}}}},
-       {{"year", 2025}, {"month", 3}, {"day", 10}, {"hour", 9}, {"minute", 0}, {"second", 0}, {"nanosecond", 0}, {"timeZone", "Europe/Berlin"}},
+      {"in Berlin",
+       {{"due", {{"at", "2025-03-10T08:00:00Z"}, {"timeZone", "Europe/Berlin"}}}},
+       {{"year", 2025},
+        {"month", 3},
+        {"day", 10},
+        {"hour", 9},
+        {"minute", 0},
+        {"second", 0},
+        {"nanosecond", 0},
+        {"timeZone", "Europe/Berlin"}},
        {{"due", "2025-03-10T08:00:00Z"}, {"timeZone", "Europe/Berlin"}}},
-      {"microseconds survive", {{"due", {{"at", "2025-03-10T08:00:00.123456Z"}, {"timeZone", "Europe/Berlin"}}}},
-       {{"year", 2025}, {"month", 3}, {"day", 10}, {"hour", 9}, {"minute", 0}, {"second", 0}, {"nanosecond", 123456000}, {"timeZone", "Europe/Berlin"}},
+      {"microseconds survive",
+       {{"due", {{"at", "2025-03-10T08:00:00.123456Z"}, {"timeZone", "Europe/Berlin"}}}},
+       {{"year", 2025},
+        {"month", 3},
+        {"day", 10},
+        {"hour", 9},
+        {"minute", 0},
+        {"second", 0},
+        {"nanosecond", 123456000},
+        {"timeZone", "Europe/Berlin"}},
        {{"due", "2025-03-10T08:00:00Z"}, {"timeZone", "Europe/Berlin"}}},
       // 02:30 happens twice in Berlin that night; the zone reads it as the later instant.
-      {"the first of a repeated hour", {{"due", {{"at", "2025-10-26T00:30:00Z"}, {"timeZone", "Europe/Berlin"}}}},
-       {{"year", 2025}, {"month", 10}, {"day", 26}, {"hour", 2}, {"minute", 30}, {"second", 0}, {"nanosecond", 0}, {"timeZone", "GMT+0200"}},
+      {"the first of a repeated hour",
+       {{"due", {{"at", "2025-10-26T00:30:00Z"}, {"timeZone", "Europe/Berlin"}}}},
+       {{"year", 2025},
+        {"month", 10},
+        {"day", 26},
+        {"hour", 2},
+        {"minute", 30},
+        {"second", 0},
+        {"nanosecond", 0},
+        {"timeZone", "GMT+0200"}},
        {{"due", "2025-10-26T00:30:00Z"}, {"timeZone", "GMT+0200"}}},
-      {"the second of a repeated hour", {{"due", {{"at", "2025-10-26T01:30:00Z"}, {"timeZone", "Europe/Berlin"}}}},
-       {{"year", 2025}, {"month", 10}, {"day", 26}, {"hour", 2}, {"minute", 30}, {"second", 0}, {"nanosecond", 0}, {"timeZone", "Europe/Berlin"}},
+      {"the second of a repeated hour",
+       {{"due", {{"at", "2025-10-26T01:30:00Z"}, {"timeZone", "Europe/Berlin"}}}},
+       {{"year", 2025},
+        {"month", 10},
+        {"day", 26},
+        {"hour", 2},
+        {"minute", 30},
+        {"second", 0},
+        {"nanosecond", 0},
+        {"timeZone", "Europe/Berlin"}},
        {{"due", "2025-10-26T01:30:00Z"}, {"timeZone", "Europe/Berlin"}}},
-      {"west of UTC with an offset", {{"notes", "bring cable"}, {"due", {{"at", "2025-03-09T23:30:00-11:00"}, {"timeZone", "Pacific/Pago_Pago"}}}},
-       {{"year", 2025}, {"month", 3}, {"day", 9}, {"hour", 23}, {"minute", 30}, {"second", 0}, {"nanosecond", 0}, {"timeZone", "Pacific/Pago_Pago"}},
+      {"west of UTC with an offset",
+       {{"notes", "bring cable"}, {"due", {{"at", "2025-03-09T23:30:00-11:00"}, {"timeZone", "Pacific/Pago_Pago"}}}},
+       {{"year", 2025},
+        {"month", 3},
+        {"day", 9},
+        {"hour", 23},
+        {"minute", 30},
+        {"second", 0},
+        {"nanosecond", 0},
+        {"timeZone", "Pacific/Pago_Pago"}},
        {{"due", "2025-03-10T10:30:00Z"}, {"timeZone", "Pacific/Pago_Pago"}}},
   };
   for (const auto& k : cases) {
@@ -275,8 +381,14 @@ TEST(Reminders, CreatesWithTheDueInstantKept) {
       expected["due"].erase("nanosecond");
     }
     EXPECT_EQ(got, expected) << k.name;
-    EXPECT_EQ(w.recorded("eventkit.saveReminder"),
-              (Json::array({{{"event", "eventkit.saveReminder"}, {"id", "reminder-1"}, {"calendar", "list-inbox"}, {"new", true}, {"completed", false}, {"commit", true}, {"time", 1767225600}, {"command", "reminders create-reminder"}}})))
+    EXPECT_EQ(w.recorded("eventkit.saveReminder"), (Json::array({{{"event", "eventkit.saveReminder"},
+                                                                  {"id", "reminder-1"},
+                                                                  {"calendar", "list-inbox"},
+                                                                  {"new", true},
+                                                                  {"completed", false},
+                                                                  {"commit", true},
+                                                                  {"time", 1767225600},
+                                                                  {"command", "reminders create-reminder"}}})))
         << k.name;
 
     w.world = w.worldAfter();
@@ -294,16 +406,27 @@ TEST(Reminders, CreateRefusalsStoreNothing) {
     std::string code;
     Json eventkit = Json::object();
   } cases[] = {
-      {"due without a zone", {{"target", target()}, {"title", "t"}, {"due", {{"at", "2025-03-10T08:00:00Z"}}}}, "failed"},
+      {"due without a zone",
+       {{"target", target()}, {"title", "t"}, {"due", {{"at", "2025-03-10T08:00:00Z"}}}},
+       "failed"},
       {"due without at", {{"target", target()}, {"title", "t"}, {"due", {{"timeZone", "Europe/Berlin"}}}}, "failed"},
-      {"an unknown zone before a bad at", {{"target", target()}, {"title", "t"}, {"due", {{"timeZone", "Mars/X"}, {"at", "x"}}}}, "date"},
-      {"at without a zone designator", {{"target", target()}, {"title", "t"}, {"due", {{"timeZone", "UTC"}, {"at", "2025-03-10T08:00:00"}}}}, "date"},
-      {"at a day", {{"target", target()}, {"title", "t"}, {"due", {{"timeZone", "UTC"}, {"at", "2025-03-10"}}}}, "date"},
+      {"an unknown zone before a bad at",
+       {{"target", target()}, {"title", "t"}, {"due", {{"timeZone", "Mars/X"}, {"at", "x"}}}},
+       "date"},
+      {"at without a zone designator",
+       {{"target", target()}, {"title", "t"}, {"due", {{"timeZone", "UTC"}, {"at", "2025-03-10T08:00:00"}}}},
+       "date"},
+      {"at a day",
+       {{"target", target()}, {"title", "t"}, {"due", {{"timeZone", "UTC"}, {"at", "2025-03-10"}}}},
+       "date"},
       {"no title, with a bad due", {{"target", target()}, {"due", {{"timeZone", "Mars/X"}, {"at", "x"}}}}, "failed"},
       {"title not a text", {{"target", target()}, {"title", 3}}, "failed"},
       {"a read-only list", {{"target", target("list-shared")}, {"title", "t"}, {"due", at}}, "target"},
       {"an event calendar", {{"target", target("cal-work")}, {"title", "t"}}, "target"},
-      {"the store refuses", {{"target", target()}, {"title", "t"}, {"due", at}}, "failed", {{"saveError", {{"code", 1}}}}},
+      {"the store refuses",
+       {{"target", target()}, {"title", "t"}, {"due", at}},
+       "failed",
+       {{"saveError", {{"code", 1}}}}},
       {"the list refuses", {{"target", target()}, {"title", "t"}}, "failed", {{"fail", {"saveReminder"}}}},
   };
   for (const auto& k : cases) {

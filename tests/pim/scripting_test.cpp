@@ -1,7 +1,7 @@
 // The scripting layer of the simulated Mac: the send handler runs only for its own source and an
 // event addressed as the system addresses a handler call; anything else fails as the system would.
-#include "pim/messages.h"
 #include "platform/scripting.h"
+#include "pim/messages.h"
 #include "tests/support/world_fixture.h"
 
 #include <gtest/gtest.h>

@@ -33,19 +33,35 @@ TEST_F(AccessibilityWrite, EndsWithTheCodeTheWorldGives) {
   } cases[] = {
       {"set", nullptr, {std::string("new")}, ax::success},
       {"no permission", [](Json& w) { w["trusted"] = false; }, {std::string("new")}, ax::errorAPIDisabled},
-      {"application without a tree", [](Json& w) { w["accessibility"][0]["pid"] = 413; }, {std::string("new")},
+      {"application without a tree",
+       [](Json& w) { w["accessibility"][0]["pid"] = 413; },
+       {std::string("new")},
        ax::errorCannotComplete},
-      {"application answering a code", [](Json& w) { w["accessibility"][0]["code"] = -25200; }, {std::string("new")},
+      {"application answering a code",
+       [](Json& w) { w["accessibility"][0]["code"] = -25200; },
+       {std::string("new")},
        -25200},
       {"element gone", [](Json& w) { field(w)["gone"] = true; }, {std::string("new")}, ax::errorInvalidUIElement},
-      {"attribute the element does not give", [](Json& w) { field(w).erase("AXValue"); }, {std::string("new")},
+      {"attribute the element does not give",
+       [](Json& w) { field(w).erase("AXValue"); },
+       {std::string("new")},
        ax::errorAttributeUnsupported},
-      {"element not writable", [](Json& w) { field(w)["writable"] = false; }, {std::string("new")},
+      {"element not writable",
+       [](Json& w) { field(w)["writable"] = false; },
+       {std::string("new")},
        ax::errorAttributeUnsupported},
-      {"scripted failure", [](Json& w) { field(w)["AXValue"] = {{"value", "old"}, {"setCode", -25204}}; },
-       {std::string("new")}, ax::errorCannotComplete},
-      {"slower than the time-out", [](Json& w) { field(w)["AXValue"] = {{"value", "old"}, {"delay", 7}}; },
-       {std::string("new")}, ax::errorCannotComplete},
+      {"scripted failure",
+       [](Json& w) {
+         field(w)["AXValue"] = {{"value", "old"}, {"setCode", -25204}};
+       },
+       {std::string("new")},
+       ax::errorCannotComplete},
+      {"slower than the time-out",
+       [](Json& w) {
+         field(w)["AXValue"] = {{"value", "old"}, {"delay", 7}};
+       },
+       {std::string("new")},
+       ax::errorCannotComplete},
       {"not text", nullptr, {1.0}, ax::errorIllegalArgument},
   };
   for (const auto& c : cases) {
@@ -73,17 +89,16 @@ TEST_F(AccessibilityWrite, ASetValueIsKeptReadBackAndRecorded) {
   Json w = currentWorld();
   EXPECT_EQ(field(w)["AXValue"], "new");
   EXPECT_EQ(w["record"], Json::array({{{"event", "ax.setAttributeValue"},
-                                      {"pid", 412},
-                                      {"element", "field"},
-                                      {"attribute", "AXValue"},
-                                      {"value", "new"},
-                                      {"time", sim::clockNow()}}}));
+                                       {"pid", 412},
+                                       {"element", "field"},
+                                       {"attribute", "AXValue"},
+                                       {"value", "new"},
+                                       {"time", sim::clockNow()}}}));
 }
 
 TEST_F(AccessibilityWrite, TheUptimeClockMovesOnlyWithTheVirtualClock) {
-  useWorld({{"uptime", 5000},
-            {"trusted", true},
-            {"accessibility", {{{"pid", 412}, {"delay", 0.125}, {"AXTitle", "App"}}}}});
+  useWorld(
+      {{"uptime", 5000}, {"trusted", true}, {"accessibility", {{{"pid", 412}, {"delay", 0.125}, {"AXTitle", "App"}}}}});
   const double start = process::systemUptime();
   EXPECT_EQ(start, 5000);
   EXPECT_EQ(process::systemUptime(), start);
@@ -93,7 +108,11 @@ TEST_F(AccessibilityWrite, TheUptimeClockMovesOnlyWithTheVirtualClock) {
 }
 
 TEST_F(AccessibilityWrite, TheFrontmostApplicationIsActiveUnlessTheWorldSaysOtherwise) {
-  useWorld({{"applications", {{{"pid", 1}}, {{"pid", 2}}, {{"pid", 3}, {"active", true}}, {{"pid", 4}, {"active", true}, {"terminated", true}}}},
+  useWorld({{"applications",
+             {{{"pid", 1}},
+              {{"pid", 2}},
+              {{"pid", 3}, {"active", true}},
+              {{"pid", 4}, {"active", true}, {"terminated", true}}}},
             {"frontmost", 1}});
   auto active = [](int pid) { return workspace::isActive(*workspace::applicationWithPid(pid)); };
   EXPECT_TRUE(active(1));

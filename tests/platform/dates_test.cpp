@@ -23,9 +23,9 @@ TEST(DatesIso8601, ReadsInternetDateTimeOnly) {
   EXPECT_EQ(dates::parseIso8601("2023-03-08T20:26:40Z"), 1678307200);
   EXPECT_EQ(dates::parseIso8601("2023-03-08T21:26:40+01:00"), 1678307200);
   EXPECT_EQ(dates::parseIso8601("2023-03-08T15:26:40-05:00"), 1678307200);
-  for (const char* bad : {"2023-03-08", "2023-03-08T20:26:40", "2023-03-08 20:26:40Z", "2023-02-29T00:00:00Z",
-                          "2023-13-01T00:00:00Z", "2023-03-08T24:00:00Z", "2023-03-08T20:26:40.5Z",
-                          "2023-03-08T20:26:40Zjunk", "", "yyyy-MM-ddTHH:mm:ssZ"})
+  for (const char* bad :
+       {"2023-03-08", "2023-03-08T20:26:40", "2023-03-08 20:26:40Z", "2023-02-29T00:00:00Z", "2023-13-01T00:00:00Z",
+        "2023-03-08T24:00:00Z", "2023-03-08T20:26:40.5Z", "2023-03-08T20:26:40Zjunk", "", "yyyy-MM-ddTHH:mm:ssZ"})
     EXPECT_FALSE(dates::parseIso8601(bad)) << bad;
   EXPECT_TRUE(dates::parseIso8601("2024-02-29T00:00:00Z"));
 }
@@ -62,8 +62,8 @@ TEST(DatesDayFormatter, WritesAsTheFormatterDoesAcrossZonesAndCenturies) {
   for (const char* zone : {"Europe/Berlin", "America/Santiago", "Asia/Kathmandu", "Pacific/Chatham", "GMT"}) {
     auto f = dates::DayFormatter::make(zone);
     ASSERT_TRUE(f) << zone;
-    for (double date : {-12219292800.0 - 86400, -12219292800.0 + 3600, -62135596800.0, 0.0, 951782399.0,
-                        1741564800.0, 1757217600.0, 4102444800.0}) {
+    for (double date : {-12219292800.0 - 86400, -12219292800.0 + 3600, -62135596800.0, 0.0, 951782399.0, 1741564800.0,
+                        1757217600.0, 4102444800.0}) {
       UErrorCode status = U_ZERO_ERROR;
       icu::SimpleDateFormat icuFormat(UNICODE_STRING_SIMPLE("yyyy-MM-dd"), icu::Locale("en_US_POSIX"), status);
       icuFormat.adoptCalendar(new icu::GregorianCalendar(icu::TimeZone::createTimeZone(zone), status));
@@ -83,8 +83,8 @@ TEST(DatesDayFormatter, ReadsADayAsItsFirstInstant) {
     const char* day;
     double start;
   } cases[] = {
-      {"Asia/Dubai", "2025-03-10", 1741550400},        // 2025-03-09T20:00:00Z
-      {"Europe/Berlin", "2025-03-30", 1743289200},     // the change is at 02:00: midnight exists
+      {"Asia/Dubai", "2025-03-10", 1741550400},     // 2025-03-09T20:00:00Z
+      {"Europe/Berlin", "2025-03-30", 1743289200},  // the change is at 02:00: midnight exists
       // Daylight saving begins at midnight: the day begins at 01:00, the instant of the change.
       {"America/Santiago", "2025-09-07", 1757217600},  // 2025-09-07T04:00:00Z
       {"America/Havana", "2025-03-09", 1741496400},    // 2025-03-09T05:00:00Z

@@ -11,17 +11,23 @@ namespace {
 
 class EventKitExpansion : public WorldTest {
  protected:
-  static std::vector<eventkit::Event> fetch(const Json& recurrence, const char* start, const char* from, const char* to) {
+  static std::vector<eventkit::Event> fetch(const Json& recurrence, const char* start, const char* from,
+                                            const char* to) {
     useWorld({{"timeZone", "Europe/Berlin"},
               {"eventkit",
                {{"calendars", {{{"id", "c"}, {"entityTypes", 1}}}},
-                {"events", {{{"id", "s"}, {"calendar", "c"}, {"start", start}, {"end", std::string(start) + "T23:59:59"},
-                             {"allDay", true}, {"recurrence", recurrence}}}}}}});
+                {"events",
+                 {{{"id", "s"},
+                   {"calendar", "c"},
+                   {"start", start},
+                   {"end", std::string(start) + "T23:59:59"},
+                   {"allDay", true},
+                   {"recurrence", recurrence}}}}}}});
     auto store = eventkit::newStore();
     eventkit::Calendar c;
     c.calendarIdentifier = "c";
-    return eventkit::eventsMatching(store, eventkit::predicateForEvents(store, *dates::parseIso8601(from),
-                                                                        *dates::parseIso8601(to), {c}));
+    return eventkit::eventsMatching(
+        store, eventkit::predicateForEvents(store, *dates::parseIso8601(from), *dates::parseIso8601(to), {c}));
   }
   static std::vector<std::string> days(const std::vector<eventkit::Event>& events) {
     std::vector<std::string> out;
@@ -31,9 +37,10 @@ class EventKitExpansion : public WorldTest {
 };
 
 TEST_F(EventKitExpansion, ADailySeriesSince1990CostsOneWeek) {
-  const auto events = fetch({{"frequency", "daily"}}, "1990-01-01", "2025-03-10T00:00:00+01:00", "2025-03-17T00:00:00+01:00");
-  EXPECT_EQ(days(events), (std::vector<std::string>{"2025-03-10", "2025-03-11", "2025-03-12", "2025-03-13", "2025-03-14",
-                                                    "2025-03-15", "2025-03-16"}));
+  const auto events =
+      fetch({{"frequency", "daily"}}, "1990-01-01", "2025-03-10T00:00:00+01:00", "2025-03-17T00:00:00+01:00");
+  EXPECT_EQ(days(events), (std::vector<std::string>{"2025-03-10", "2025-03-11", "2025-03-12", "2025-03-13",
+                                                    "2025-03-14", "2025-03-15", "2025-03-16"}));
   EXPECT_LT(sim::counted("eventkit.occurrenceSteps"), 16u);
   for (const auto& e : events) {
     EXPECT_EQ(e.calendarItemIdentifier, "s");
@@ -50,15 +57,35 @@ TEST_F(EventKitExpansion, SeriesOfEveryFrequencyNearTheRange) {
     const char* to;
     std::vector<std::string> days;
   } cases[] = {
-      {{{"frequency", "weekly"}, {"interval", 2}}, "1990-01-01", "2025-03-01T00:00:00Z", "2025-04-01T00:00:00Z",
+      {{{"frequency", "weekly"}, {"interval", 2}},
+       "1990-01-01",
+       "2025-03-01T00:00:00Z",
+       "2025-04-01T00:00:00Z",
        {"2025-03-10", "2025-03-24"}},
-      {{{"frequency", "monthly"}}, "1990-01-31", "2025-01-15T00:00:00Z", "2025-06-15T00:00:00Z",
+      {{{"frequency", "monthly"}},
+       "1990-01-31",
+       "2025-01-15T00:00:00Z",
+       "2025-06-15T00:00:00Z",
        {"2025-01-31", "2025-03-31", "2025-05-31"}},
-      {{{"frequency", "yearly"}}, "1992-02-29", "2023-01-01T00:00:00Z", "2029-01-01T00:00:00Z", {"2024-02-29", "2028-02-29"}},
-      {{{"frequency", "daily"}, {"count", 10}}, "1990-01-01", "2025-03-10T00:00:00+01:00", "2025-03-17T00:00:00+01:00", {}},
-      {{{"frequency", "daily"}, {"until", "2025-03-12"}}, "1990-01-01", "2025-03-10T00:00:00+01:00", "2025-03-17T00:00:00+01:00",
+      {{{"frequency", "yearly"}},
+       "1992-02-29",
+       "2023-01-01T00:00:00Z",
+       "2029-01-01T00:00:00Z",
+       {"2024-02-29", "2028-02-29"}},
+      {{{"frequency", "daily"}, {"count", 10}},
+       "1990-01-01",
+       "2025-03-10T00:00:00+01:00",
+       "2025-03-17T00:00:00+01:00",
+       {}},
+      {{{"frequency", "daily"}, {"until", "2025-03-12"}},
+       "1990-01-01",
+       "2025-03-10T00:00:00+01:00",
+       "2025-03-17T00:00:00+01:00",
        {"2025-03-10", "2025-03-11", "2025-03-12"}},
-      {{{"frequency", "daily"}, {"count", 3}}, "2025-03-09", "2025-03-10T00:00:00+01:00", "2025-03-17T00:00:00+01:00",
+      {{{"frequency", "daily"}, {"count", 3}},
+       "2025-03-09",
+       "2025-03-10T00:00:00+01:00",
+       "2025-03-17T00:00:00+01:00",
        {"2025-03-10", "2025-03-11"}},
   };
   for (const auto& k : cases) {

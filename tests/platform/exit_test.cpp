@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <string>
+#include <thread>
 
 namespace {
 

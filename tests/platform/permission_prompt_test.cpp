@@ -18,7 +18,7 @@ TEST_F(PermissionPrompt, StatusIsANameOrARawValueAndAnythingElseIsRefused) {
     int status;
   };
   const Case cases[] = {
-      {"notDetermined", 0}, {"authorized", 3}, {"restricted", 1}, {3, 3},        {0, 0},
+      {"notDetermined", 0}, {"authorized", 3}, {"restricted", 1},       {3, 3},          {0, 0},
       {4, refused},         {-1, refused},     {"Authorized", refused}, {true, refused}, {2.5, refused},
   };
   for (const auto& c : cases) EXPECT_EQ(sim::permission::status(&c.value, names, refused), c.status) << c.value;

@@ -13,8 +13,14 @@ TEST(Base64, EncodesInTheStandardAlphabetWithPadding) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF\xBF", "+/+/"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xFB\xFF\xBF", "+/+/"},
   };
   for (const auto& c : cases) EXPECT_EQ(base64::encode(c.in), c.out) << c.in;
   EXPECT_EQ(base64::encode(std::string(3000, 'a')).find('\n'), std::string::npos);
@@ -50,8 +56,8 @@ using Jpeg = WorldTest;
 TEST_F(Jpeg, RendersThePixelBufferAtItsSizeAndColour) {
   useWorld({{"images", {{"red", {{"fill", {200, 30, 40}}}}}}});
   image::Context context;
-  auto jpeg = image::jpegRepresentation(context, sim::pictures::pixelBuffer("red", 64, 32), image::ColorSpace::deviceRgb,
-                                        0.65);
+  auto jpeg =
+      image::jpegRepresentation(context, sim::pictures::pixelBuffer("red", 64, 32), image::ColorSpace::deviceRgb, 0.65);
   ASSERT_TRUE(jpeg);
   EXPECT_EQ(jpeg->substr(0, 2), "\xFF\xD8");
   auto d = decode(*jpeg);
@@ -61,8 +67,9 @@ TEST_F(Jpeg, RendersThePixelBufferAtItsSizeAndColour) {
   EXPECT_NEAR(d.rgb[1], 30, 4);
   EXPECT_NEAR(d.rgb[2], 40, 4);
   // The same pixels give the same bytes, which is what lets unchanged frames be told by a comparison.
-  EXPECT_EQ(image::jpegRepresentation(context, sim::pictures::pixelBuffer("red", 64, 32), image::ColorSpace::deviceRgb, 0.65),
-            jpeg);
+  EXPECT_EQ(
+      image::jpegRepresentation(context, sim::pictures::pixelBuffer("red", 64, 32), image::ColorSpace::deviceRgb, 0.65),
+      jpeg);
   EXPECT_EQ(sim::counted("image.jpeg"), 2u);
 }
 

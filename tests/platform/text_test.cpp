@@ -7,9 +7,9 @@
 
 namespace {
 
-const std::string grinning = "\xf0\x9f\x98\x80";                 // U+1F600, two UTF-16 units
-const std::string eAcute = "\xc3\xa9";                            // U+00E9
-const std::string eCombining = "e\xcc\x81";                       // e + U+0301
+const std::string grinning = "\xf0\x9f\x98\x80";  // U+1F600, two UTF-16 units
+const std::string eAcute = "\xc3\xa9";            // U+00E9
+const std::string eCombining = "e\xcc\x81";       // e + U+0301
 const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";  // ZWJ sequence
 
 TEST(TextLength, CountsUtf16Units) {
@@ -47,8 +47,14 @@ TEST(TextEquality, CanonicalEquivalenceButExactOtherwise) {
 
 TEST(TextEquality, CaseInsensitiveIgnoresOnlyCase) {
   EXPECT_TRUE(text::caseInsensitiveEqual("Safari", "SAFARI"));
-  EXPECT_TRUE(text::caseInsensitiveEqual("\xc3\x89" "cole", eCombining + "cole"));  // É vs é, decomposed
-  EXPECT_TRUE(text::caseInsensitiveEqual("Stra\xc3\x9f" "e", "STRASSE"));
+  EXPECT_TRUE(
+      text::caseInsensitiveEqual("\xc3\x89"
+                                 "cole",
+                                 eCombining + "cole"));  // É vs é, decomposed
+  EXPECT_TRUE(
+      text::caseInsensitiveEqual("Stra\xc3\x9f"
+                                 "e",
+                                 "STRASSE"));
   EXPECT_FALSE(text::caseInsensitiveEqual("Safari", "Safari "));
   EXPECT_FALSE(text::caseInsensitiveEqual("resume", "r" + eAcute + "sum" + eAcute));
 }
@@ -68,11 +74,19 @@ TEST(TextEquality, CaseInsensitiveContainsMatchesWholeCharactersOnly) {
       {"ana@caf" + eAcuteNfc + ".fr", "ana@cafe", false},             // would end inside é
       {"ana@caf" + eCombining + ".fr", "ana@cafe", false},
       {"ana@caf" + eCombining + ".fr", "\xcc\x81.fr", false},  // would start inside é
-      {"cafe@caf" + eAcuteNfc + ".fr", "cafe", true},             // a later whole match is found
-      {"caf" + eAcuteNfc + "@cafe.fr", "cafe", true},             // past a partial one
-      {"\xe2\x84\xaa" "ate@x.org", "kate", true},               // KELVIN SIGN folds to k
-      {"kate@x.org", "\xe2\x84\xaa" "ATE", true},
-      {"STRASSE@x.de", "stra\xc3\x9f" "e", true},
+      {"cafe@caf" + eAcuteNfc + ".fr", "cafe", true},          // a later whole match is found
+      {"caf" + eAcuteNfc + "@cafe.fr", "cafe", true},          // past a partial one
+      {"\xe2\x84\xaa"
+       "ate@x.org",
+       "kate", true},  // KELVIN SIGN folds to k
+      {"kate@x.org",
+       "\xe2\x84\xaa"
+       "ATE",
+       true},
+      {"STRASSE@x.de",
+       "stra\xc3\x9f"
+       "e",
+       true},
       {"line\r\nnext", "\nnext", false},  // CR LF is one character
       {"line\r\nnext", "\r\nnext", true},
       {"line\r\nnext", "line\r", false},
@@ -87,10 +101,24 @@ TEST(TextEquality, CaseInsensitiveContainsMatchesWholeCharactersOnly) {
 TEST(TextEquality, APreparedKeyComparesAsCaseInsensitiveEqual) {
   const std::string kelvin = "\xe2\x84\xaa";  // KELVIN SIGN folds to k
   const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"Safari", "SAFARI"},           {"Safari", "Safari "},      {"Stra\xc3\x9f" "e", "STRASSE"},
-      {"STRASSE", "stra\xc3\x9f" "e"}, {"\xc3\x89" "cole", eCombining + "COLE"}, {"resume", "r" + eAcute + "sum" + eAcute},
-      {kelvin + "ilo", "KILO"},       {"kilo", kelvin + "ILO"},   {"", ""},
-      {"a", ""},                       {"Notes", "notes"},         {"I", "\xc4\xb1"},
+      {"Safari", "SAFARI"},
+      {"Safari", "Safari "},
+      {"Stra\xc3\x9f"
+       "e",
+       "STRASSE"},
+      {"STRASSE",
+       "stra\xc3\x9f"
+       "e"},
+      {"\xc3\x89"
+       "cole",
+       eCombining + "COLE"},
+      {"resume", "r" + eAcute + "sum" + eAcute},
+      {kelvin + "ilo", "KILO"},
+      {"kilo", kelvin + "ILO"},
+      {"", ""},
+      {"a", ""},
+      {"Notes", "notes"},
+      {"I", "\xc4\xb1"},
   };
   for (const auto& [a, b] : pairs) {
     EXPECT_EQ(text::CaseInsensitiveKey(a).equals(b), text::caseInsensitiveEqual(a, b)) << a << " / " << b;
@@ -113,11 +141,11 @@ TEST(TextWhitespace, TheSystemSet) {
 
 TEST(TextDigits, DecimalDigitsOfAnyScript) {
   EXPECT_EQ(text::decimalDigitValue(U'7'), 7);
-  EXPECT_EQ(text::decimalDigitValue(char32_t(0x0663)), 3);   // Arabic-Indic three
-  EXPECT_EQ(text::decimalDigitValue(char32_t(0xFF19)), 9);   // full-width nine
-  EXPECT_EQ(text::decimalDigitValue(char32_t(0x096A)), 4);   // Devanagari four
-  EXPECT_FALSE(text::decimalDigitValue(char32_t(0x00B2)));   // superscript two is not Decimal
-  EXPECT_FALSE(text::decimalDigitValue(char32_t(0x2163)));   // Roman numeral four
+  EXPECT_EQ(text::decimalDigitValue(char32_t(0x0663)), 3);  // Arabic-Indic three
+  EXPECT_EQ(text::decimalDigitValue(char32_t(0xFF19)), 9);  // full-width nine
+  EXPECT_EQ(text::decimalDigitValue(char32_t(0x096A)), 4);  // Devanagari four
+  EXPECT_FALSE(text::decimalDigitValue(char32_t(0x00B2)));  // superscript two is not Decimal
+  EXPECT_FALSE(text::decimalDigitValue(char32_t(0x2163)));  // Roman numeral four
   EXPECT_FALSE(text::decimalDigitValue(U'x'));
 }
 

@@ -5,7 +5,8 @@
 namespace {
 
 TEST(UrlComponents, QueryItemsAreEncodedOutsideTheUnreservedSet) {
-  url::Components c{"https", "example.com", "/a b/c", std::vector<url::QueryItem>{{"q", "A+B &=#%?/"}, {"k~._-", "\xc3\xa9"}}};
+  url::Components c{"https", "example.com", "/a b/c",
+                    std::vector<url::QueryItem>{{"q", "A+B &=#%?/"}, {"k~._-", "\xc3\xa9"}}};
   EXPECT_EQ(url::string(c), "https://example.com/a%20b/c?q=A%2BB%20%26%3D%23%25%3F%2F&k~._-=%C3%A9");
 }
 

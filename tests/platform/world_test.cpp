@@ -1,6 +1,6 @@
+#include "platform/sim/world.h"
 #include "platform/process.h"
 #include "platform/session.h"
-#include "platform/sim/world.h"
 #include "platform/workspace.h"
 #include "tests/support/child.h"
 #include "tests/support/world_fixture.h"

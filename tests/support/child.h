@@ -49,16 +49,17 @@ class UncheckedWorlds {
 Json readWorld(const std::string& path);
 
 struct Exit {
-  int status = -1;       // exit status, or -1 when killed by a signal
-  int signal = 0;        // the signal that ended it, if any
-  long maxRssKb = 0;     // the child's peak resident memory
+  int status = -1;    // exit status, or -1 when killed by a signal
+  int signal = 0;     // the signal that ended it, if any
+  long maxRssKb = 0;  // the child's peak resident memory
 };
 
 // A running helper with its standard input, output and error on pipes. A safety limit (not a
 // time-out of the system under test) stops a read from hanging a broken test forever.
 class Child {
  public:
-  Child(const std::string& program, const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+  Child(const std::string& program, const std::vector<std::string>& args,
+        const std::map<std::string, std::string>& env);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

@@ -19,16 +19,39 @@ namespace {
 constexpr int maxDepth = 64;
 
 // Keywords that only describe (no effect on validity).
-const std::set<std::string, std::less<>> annotations = {
-    "$schema", "$id", "$comment", "title", "description", "$defs", "examples", "default",
-    "contentMediaType", "deprecated", "readOnly", "writeOnly"};
+const std::set<std::string, std::less<>> annotations = {"$schema",          "$id",        "$comment", "title",
+                                                        "description",      "$defs",      "examples", "default",
+                                                        "contentMediaType", "deprecated", "readOnly", "writeOnly"};
 
 // Keywords this validator checks.
-const std::set<std::string, std::less<>> checked = {
-    "$ref", "type", "enum", "const", "properties", "required", "additionalProperties", "items", "prefixItems",
-    "minItems", "maxItems", "minimum", "maximum", "exclusiveMinimum", "exclusiveMaximum", "minLength",
-    "maxLength", "pattern", "anyOf", "oneOf", "allOf", "not", "if", "then", "else", "minProperties",
-    "maxProperties", "contentEncoding"};
+const std::set<std::string, std::less<>> checked = {"$ref",
+                                                    "type",
+                                                    "enum",
+                                                    "const",
+                                                    "properties",
+                                                    "required",
+                                                    "additionalProperties",
+                                                    "items",
+                                                    "prefixItems",
+                                                    "minItems",
+                                                    "maxItems",
+                                                    "minimum",
+                                                    "maximum",
+                                                    "exclusiveMinimum",
+                                                    "exclusiveMaximum",
+                                                    "minLength",
+                                                    "maxLength",
+                                                    "pattern",
+                                                    "anyOf",
+                                                    "oneOf",
+                                                    "allOf",
+                                                    "not",
+                                                    "if",
+                                                    "then",
+                                                    "else",
+                                                    "minProperties",
+                                                    "maxProperties",
+                                                    "contentEncoding"};
 
 bool isInteger(const Json& v) {
   if (v.is_number_integer()) return true;
@@ -166,10 +189,12 @@ void Validator::validate(const Json& v, const Place& at, const std::string& wher
     if (!annotations.count(it.key()) && !checked.count(it.key()))
       throw std::runtime_error("schema keyword not supported: " + it.key());
   }
-  if (auto r = s.find("$ref"); r != s.end()) validate(v, resolve(*at.file, r->get<std::string>()), where, errors, depth + 1);
+  if (auto r = s.find("$ref"); r != s.end())
+    validate(v, resolve(*at.file, r->get<std::string>()), where, errors, depth + 1);
   if (auto t = s.find("type"); t != s.end()) {
     bool any = false;
-    if (t->is_string()) any = hasType(v, t->get<std::string>());
+    if (t->is_string())
+      any = hasType(v, t->get<std::string>());
     else
       for (const auto& one : *t) any = any || hasType(v, one.get<std::string>());
     if (!any) fail("expected type " + t->dump() + ", got " + shown(v));
@@ -185,8 +210,10 @@ void Validator::validate(const Json& v, const Place& at, const std::string& wher
     const double d = v.get<double>();
     if (auto m = s.find("minimum"); m != s.end() && d < m->get<double>()) fail(shown(v) + " below " + m->dump());
     if (auto m = s.find("maximum"); m != s.end() && d > m->get<double>()) fail(shown(v) + " above " + m->dump());
-    if (auto m = s.find("exclusiveMinimum"); m != s.end() && d <= m->get<double>()) fail(shown(v) + " not above " + m->dump());
-    if (auto m = s.find("exclusiveMaximum"); m != s.end() && d >= m->get<double>()) fail(shown(v) + " not below " + m->dump());
+    if (auto m = s.find("exclusiveMinimum"); m != s.end() && d <= m->get<double>())
+      fail(shown(v) + " not above " + m->dump());
+    if (auto m = s.find("exclusiveMaximum"); m != s.end() && d >= m->get<double>())
+      fail(shown(v) + " not below " + m->dump());
   }
   if (v.is_string()) {
     const auto& str = v.get_ref<const std::string&>();
@@ -202,8 +229,10 @@ void Validator::validate(const Json& v, const Place& at, const std::string& wher
       fail(shown(v) + " does not match " + p->dump());
   }
   if (v.is_array()) {
-    if (auto m = s.find("minItems"); m != s.end() && v.size() < m->get<std::size_t>()) fail("fewer items than " + m->dump());
-    if (auto m = s.find("maxItems"); m != s.end() && v.size() > m->get<std::size_t>()) fail("more items than " + m->dump());
+    if (auto m = s.find("minItems"); m != s.end() && v.size() < m->get<std::size_t>())
+      fail("fewer items than " + m->dump());
+    if (auto m = s.find("maxItems"); m != s.end() && v.size() > m->get<std::size_t>())
+      fail("more items than " + m->dump());
     std::size_t first = 0;
     if (auto p = s.find("prefixItems"); p != s.end()) {
       for (; first < p->size() && first < v.size(); ++first)
@@ -216,8 +245,10 @@ void Validator::validate(const Json& v, const Place& at, const std::string& wher
     }
   }
   if (v.is_object()) {
-    if (auto m = s.find("minProperties"); m != s.end() && v.size() < m->get<std::size_t>()) fail("fewer keys than " + m->dump());
-    if (auto m = s.find("maxProperties"); m != s.end() && v.size() > m->get<std::size_t>()) fail("more keys than " + m->dump());
+    if (auto m = s.find("minProperties"); m != s.end() && v.size() < m->get<std::size_t>())
+      fail("fewer keys than " + m->dump());
+    if (auto m = s.find("maxProperties"); m != s.end() && v.size() > m->get<std::size_t>())
+      fail("more keys than " + m->dump());
     if (auto r = s.find("required"); r != s.end()) {
       for (const auto& key : *r)
         if (!v.contains(key.get<std::string>())) fail("missing key " + key.dump());
@@ -226,8 +257,10 @@ void Validator::validate(const Json& v, const Place& at, const std::string& wher
     const auto extra = s.find("additionalProperties");
     for (auto it = v.begin(); it != v.end(); ++it) {
       const std::string path = where + "." + it.key();
-      if (props != s.end() && props->contains(it.key())) validate(it.value(), sub((*props)[it.key()]), path, errors, depth);
-      else if (extra != s.end()) validate(it.value(), sub(*extra), path, errors, depth);
+      if (props != s.end() && props->contains(it.key()))
+        validate(it.value(), sub((*props)[it.key()]), path, errors, depth);
+      else if (extra != s.end())
+        validate(it.value(), sub(*extra), path, errors, depth);
     }
   }
 

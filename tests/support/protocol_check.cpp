@@ -19,7 +19,8 @@ std::optional<Json> parsed(std::string_view line) {
 }
 
 void expectValid(const Json& value, const std::string& ref, const std::string& line) {
-  for (const auto& e : schema::protocol().check(value, ref)) ADD_FAILURE() << "line breaks " << ref << ": " << e << "\n  " << line;
+  for (const auto& e : schema::protocol().check(value, ref))
+    ADD_FAILURE() << "line breaks " << ref << ": " << e << "\n  " << line;
 }
 
 bool valid(const Json& value, const std::string& ref) { return schema::protocol().check(value, ref).empty(); }
@@ -156,7 +157,8 @@ class PimCheck final : public ProtocolCheck {
 
 }  // namespace
 
-std::unique_ptr<ProtocolCheck> ProtocolCheck::forProgram(const std::string& program, const std::vector<std::string>& args) {
+std::unique_ptr<ProtocolCheck> ProtocolCheck::forProgram(const std::string& program,
+                                                         const std::vector<std::string>& args) {
   const std::string name = std::filesystem::path(program).filename().string();
   if (name == "desk-helper") {
     if (args.size() == 3 && args[0] == "--live-window") return std::make_unique<EachLineCheck>(name, "desk-frame.json");

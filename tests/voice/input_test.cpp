@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -60,7 +60,13 @@ TEST(InputWatcher, CountsExactStopLinesAndEndsOnceAtEndOfInput) {
     Pipe p;
     p.feed(c.input);
     int stops = 0, ends = 0;
-    voice::watchInput(p.fds[0], [&] { EXPECT_EQ(ends, 0); ++stops; }, [&] { ++ends; });
+    voice::watchInput(
+        p.fds[0],
+        [&] {
+          EXPECT_EQ(ends, 0);
+          ++stops;
+        },
+        [&] { ++ends; });
     EXPECT_EQ(stops, c.stops) << c.input.substr(0, 40);
     EXPECT_EQ(ends, 1);
   }
@@ -72,8 +78,12 @@ TEST(ReadClip, TakesUpToTheLimitAndReadsNoMoreThanOneByteBeyond) {
     bool accepted;
   };
   const Case cases[] = {
-      {0, true}, {2, true}, {voice::maxClipBytes, true}, {voice::maxClipBytes + 1, false},
-      {voice::maxClipBytes + 2, false}, {5 * voice::maxClipBytes, false},
+      {0, true},
+      {2, true},
+      {voice::maxClipBytes, true},
+      {voice::maxClipBytes + 1, false},
+      {voice::maxClipBytes + 2, false},
+      {5 * voice::maxClipBytes, false},
   };
   for (const auto& c : cases) {
     std::string bytes(c.size, '\0');
@@ -100,8 +110,15 @@ TEST(TranscriptLine, LineBreaksInsideBecomeSpacesAndNothingElseChanges) {
     std::string in, out;
   };
   const Case cases[] = {
-      {"", ""}, {"plain", "plain"}, {"a\nb", "a b"}, {"a\r\nb", "a b"}, {"a\rb", "a b"}, {"a\n\nb", "a  b"},
-      {"a\u2028b\u0085c", "a\u2028b\u0085c"}, {"tab\tkept", "tab\tkept"}, {"\r", " "},
+      {"", ""},
+      {"plain", "plain"},
+      {"a\nb", "a b"},
+      {"a\r\nb", "a b"},
+      {"a\rb", "a b"},
+      {"a\n\nb", "a  b"},
+      {"a\u2028b\u0085c", "a\u2028b\u0085c"},
+      {"tab\tkept", "tab\tkept"},
+      {"\r", " "},
   };
   for (const auto& c : cases) EXPECT_EQ(voice::oneLine(c.in), c.out) << c.in;
 }

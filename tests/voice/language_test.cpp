@@ -13,9 +13,15 @@ TEST(LanguageTag, NormalisesSeparatorsAndCase) {
     std::string identifier, tag, language;
   };
   const Case cases[] = {
-      {"en_US", "en-us", "en"},     {"EN-us", "en-us", "en"},       {"zh_Hant_TW", "zh-hant-tw", "zh"},
-      {"-en-", "-en-", "en"},       {"__fr__CA", "--fr--ca", "fr"}, {"", "", ""},
-      {"---", "---", ""},           {"_", "-", ""},                 {"de", "de", "de"},
+      {"en_US", "en-us", "en"},
+      {"EN-us", "en-us", "en"},
+      {"zh_Hant_TW", "zh-hant-tw", "zh"},
+      {"-en-", "-en-", "en"},
+      {"__fr__CA", "--fr--ca", "fr"},
+      {"", "", ""},
+      {"---", "---", ""},
+      {"_", "-", ""},
+      {"de", "de", "de"},
       {"\xc3\x89N", "\xc3\x89n", "\xc3\x89n"},
   };
   for (const auto& c : cases) {
@@ -32,18 +38,17 @@ TEST(ChooseLocale, ExactThenOwnRegionThenFirstByTag) {
     std::optional<std::string> chosen;
   };
   const Case cases[] = {
-      {"EN_us", "fr_FR", "en_US"},     // first choice
-      {"en-us", "en_GB", "en_US"},     // exact beats the user's own region
-      {"en", "en_GB", "en_GB"},        // second choice
-      {"en", "fr_CA", "en_GB"},        // third choice: en-gb sorts before en-us
-      {"de", "de_DE", std::nullopt},   // no supported locale of the language
-      {"en-XX", "en_US", "en_US"},     // unsupported region, own region speaks it
-      {"en-XX", "fr_FR", "en_GB"},     // own region speaks another language
-      {"-en-", "en_US", "en_US"},      // separators around the language do not matter
-      {"", "en_US", std::nullopt},     // no language
-      {"--", "en_US", std::nullopt},   // separators only
-      {"--live", "en_US", std::nullopt},
-      {"en", "", "en_GB"},             // the current locale cannot be told
+      {"EN_us", "fr_FR", "en_US"},                             // first choice
+      {"en-us", "en_GB", "en_US"},                             // exact beats the user's own region
+      {"en", "en_GB", "en_GB"},                                // second choice
+      {"en", "fr_CA", "en_GB"},                                // third choice: en-gb sorts before en-us
+      {"de", "de_DE", std::nullopt},                           // no supported locale of the language
+      {"en-XX", "en_US", "en_US"},                             // unsupported region, own region speaks it
+      {"en-XX", "fr_FR", "en_GB"},                             // own region speaks another language
+      {"-en-", "en_US", "en_US"},                              // separators around the language do not matter
+      {"", "en_US", std::nullopt},                             // no language
+      {"--", "en_US", std::nullopt},                           // separators only
+      {"--live", "en_US", std::nullopt}, {"en", "", "en_GB"},  // the current locale cannot be told
       {"fr", "en_US", "fr_FR"},
   };
   for (const auto& c : cases) {
@@ -64,8 +69,9 @@ TEST(ChooseLocale, SortsByNormalisedTagNotByIdentifier) {
 using RecognizerChoice = WorldTest;
 
 TEST_F(RecognizerChoice, ReadsTheSupportedLocalesAndTheUserLocaleFromTheSystem) {
-  useWorld({{"locale", "en_GB"},
-            {"speech", {{"locales", Json::array({"en_US", "en_GB", {{"identifier", "fr_FR"}, {"initFails", true}}})}}}});
+  useWorld(
+      {{"locale", "en_GB"},
+       {"speech", {{"locales", Json::array({"en_US", "en_GB", {{"identifier", "fr_FR"}, {"initFails", true}}})}}}});
   EXPECT_EQ(voice::recognizer("en")->locale().identifier, "en_GB");
   EXPECT_EQ(voice::recognizer("en-us")->locale().identifier, "en_US");
   // The system gives no recognizer for the chosen locale: none, no other locale instead.

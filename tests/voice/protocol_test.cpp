@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -40,9 +40,9 @@ TEST(WebSpeechCode, DiagnosticLineIsDomainSpaceDecimalCode) {
 
 TEST(StopLine, OnlyTheExactWordStops) {
   EXPECT_TRUE(voice::isStopLine("stop"));
-  const std::string_view others[] = {"Stop", "STOP", " stop", "stop ", "stop\r", "sto", "stopp", "", std::string_view("stop\0", 5)};
-  for (std::string_view other : others)
-    EXPECT_FALSE(voice::isStopLine(other)) << other;
+  const std::string_view others[] = {
+      "Stop", "STOP", " stop", "stop ", "stop\r", "sto", "stopp", "", std::string_view("stop\0", 5)};
+  for (std::string_view other : others) EXPECT_FALSE(voice::isStopLine(other)) << other;
 }
 
 }  // namespace

@@ -57,8 +57,10 @@ int main(int argc, char** argv) {
   // Every failure, of the description, the folders, the store or the world file, is reported and
   // ends with 1.
   try {
-    if (store) pimtest::writeStore(readDescription(argv[2]), argv[3]);
-    else makeDemo(argv[1], argc == 3 ? fs::path(argv[2]) : fs::path(SOURCE_ROOT "/demo/messages.json"));
+    if (store)
+      pimtest::writeStore(readDescription(argv[2]), argv[3]);
+    else
+      makeDemo(argv[1], argc == 3 ? fs::path(argv[2]) : fs::path(SOURCE_ROOT "/demo/messages.json"));
   } catch (const std::exception& e) {
     std::cerr << "pim-demo-store: " << e.what() << "\n";
     return 1;

@@ -15,7 +15,9 @@ using nlohmann::json;
 constexpr double storeEpoch = 978'307'200;
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) { throw DescriptionError(where + ": " + what); }
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+  throw DescriptionError(where + ": " + what);
+}
 
 void onlyKeys(const json& object, const std::string& where, std::initializer_list<const char*> keys) {
   if (!object.is_object()) fail(where, "must be an object");
@@ -103,7 +105,8 @@ class Builder {
       out.chats.push_back(std::move(c));
     }
     const json& messages = list(d, "messages", "description");
-    for (std::size_t i = 0; i < messages.size(); ++i) out.messages.push_back(message(messages[i], "messages[" + std::to_string(i) + "]"));
+    for (std::size_t i = 0; i < messages.size(); ++i)
+      out.messages.push_back(message(messages[i], "messages[" + std::to_string(i) + "]"));
   }
 
   Description out;
@@ -145,7 +148,8 @@ class Builder {
   }
 
   DescribedMessage message(const json& m, const std::string& where) {
-    onlyKeys(m, where, {"guid", "chat", "chats", "from", "date", "text", "body", "service", "associatedType", "itemType"});
+    onlyKeys(m, where,
+             {"guid", "chat", "chats", "from", "date", "text", "body", "service", "associatedType", "itemType"});
     DescribedMessage out_;
     auto guid = text(m, "guid", where);
     if (!guid) fail(where + ".guid", "is required");
@@ -168,15 +172,18 @@ class Builder {
     }
     Message& msg = out_.message;
     msg.guid = *guid;
-    msg.service = text(m, "service", where).value_or(chatGuids.empty() ? "iMessage" : defaultService(chatGuids.front()));
+    msg.service =
+        text(m, "service", where).value_or(chatGuids.empty() ? "iMessage" : defaultService(chatGuids.front()));
     msg.text = text(m, "text", where);
     if (auto body = text(m, "body", where)) msg.body = archivedBody(*body);
     msg.date = date(m, where);
     msg.itemType = static_cast<int>(integer(m, "itemType", where).value_or(0));
     msg.associatedType = static_cast<int>(integer(m, "associatedType", where).value_or(0));
     if (auto from = m.find("from"); from != m.end() && !from->is_null()) {
-      if (from->is_string() && from->get<std::string>() == "me") msg.fromMe = true;
-      else msg.handle = static_cast<std::int64_t>(handleOf(*from, msg.service, where + ".from")) + 1;
+      if (from->is_string() && from->get<std::string>() == "me")
+        msg.fromMe = true;
+      else
+        msg.handle = static_cast<std::int64_t>(handleOf(*from, msg.service, where + ".from")) + 1;
     }
     return out_;
   }

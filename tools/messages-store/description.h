@@ -30,13 +30,13 @@ struct DescribedHandle {
 struct DescribedChat {
   std::string guid;
   std::vector<std::size_t> members;  // indexes into handles
-  std::string name;                   // empty: no display name
+  std::string name;                  // empty: no display name
   std::optional<std::string> identifier;
 };
 
 struct DescribedMessage {
-  Message message;                  // handle: an index into handles plus 1, 0 for none
-  std::vector<std::size_t> chats;   // indexes into chats
+  Message message;                 // handle: an index into handles plus 1, 0 for none
+  std::vector<std::size_t> chats;  // indexes into chats
 };
 
 struct Description {

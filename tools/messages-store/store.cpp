@@ -20,8 +20,10 @@ sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
 }
 
 void bindText(sqlite3_stmt* s, int i, const std::optional<std::string>& t) {
-  if (t) sqlite3_bind_text(s, i, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
-  else sqlite3_bind_null(s, i);
+  if (t)
+    sqlite3_bind_text(s, i, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+  else
+    sqlite3_bind_null(s, i);
 }
 
 }  // namespace
@@ -30,9 +32,10 @@ std::string schemaSql() { return std::string(schemaText); }
 
 Bytes archivedBody(std::string_view text) {
   // streamtyped header and class chain, the string record, then the attribute runs.
-  const std::string head("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01\x40\x84\x84\x84\x12NSAttributedString\x00"
-                         "\x84\x84\x08NSObject\x00\x85\x92\x84\x84\x84\x08NSString\x01\x94\x84\x01\x2b",
-                         73);
+  const std::string head(
+      "\x04\x0bstreamtyped\x81\xe8\x03\x84\x01\x40\x84\x84\x84\x12NSAttributedString\x00"
+      "\x84\x84\x08NSObject\x00\x85\x92\x84\x84\x84\x08NSString\x01\x94\x84\x01\x2b",
+      73);
   Bytes b;
   auto append = [&](std::string_view bytes) {
     for (char c : bytes) b.push_back(static_cast<unsigned char>(c));
@@ -89,7 +92,8 @@ std::int64_t Store::handle(const std::string& id, const std::string& service) {
 std::int64_t Store::chat(const std::string& guid, const std::vector<std::int64_t>& participants,
                          const std::string& displayName, std::optional<std::string> identifier) {
   sqlite3_stmt* s = prepare(
-      db_, "INSERT INTO chat (guid, style, chat_identifier, service_name, display_name) VALUES (?, ?, ?, 'iMessage', ?)");
+      db_,
+      "INSERT INTO chat (guid, style, chat_identifier, service_name, display_name) VALUES (?, ?, ?, 'iMessage', ?)");
   bindText(s, 1, guid);
   sqlite3_bind_int(s, 2, participants.size() > 1 ? 43 : 45);
   if (!identifier) identifier = guid.substr(guid.rfind(';') + 1);
@@ -114,11 +118,15 @@ std::int64_t Store::message(const Message& m, const std::vector<std::int64_t>& c
   sqlite3_clear_bindings(s);
   bindText(s, 1, m.guid);
   bindText(s, 2, m.text);
-  if (m.body) sqlite3_bind_blob(s, 3, m.body->data(), static_cast<int>(m.body->size()), SQLITE_TRANSIENT);
-  else sqlite3_bind_null(s, 3);
+  if (m.body)
+    sqlite3_bind_blob(s, 3, m.body->data(), static_cast<int>(m.body->size()), SQLITE_TRANSIENT);
+  else
+    sqlite3_bind_null(s, 3);
   sqlite3_bind_int(s, 4, m.fromMe ? 1 : 0);
-  if (m.date) sqlite3_bind_int64(s, 5, *m.date);
-  else sqlite3_bind_null(s, 5);
+  if (m.date)
+    sqlite3_bind_int64(s, 5, *m.date);
+  else
+    sqlite3_bind_null(s, 5);
   sqlite3_bind_int64(s, 6, m.handle);
   sqlite3_bind_int(s, 7, m.itemType);
   sqlite3_bind_int(s, 8, m.associatedType);
@@ -130,8 +138,10 @@ std::int64_t Store::message(const Message& m, const std::vector<std::int64_t>& c
     sqlite3_reset(j);
     sqlite3_bind_int64(j, 1, c);
     sqlite3_bind_int64(j, 2, rowid);
-    if (m.date) sqlite3_bind_int64(j, 3, *m.date);
-    else sqlite3_bind_int64(j, 3, 0);
+    if (m.date)
+      sqlite3_bind_int64(j, 3, *m.date);
+    else
+      sqlite3_bind_int64(j, 3, 0);
     check(sqlite3_step(j), db_, "chat_message_join");
   }
   return rowid;

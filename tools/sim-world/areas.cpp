@@ -73,7 +73,8 @@ const Shape record{.kind = Kind::array, .items = &recordEntry, .about = "an arra
 const Shape firstCall{.kind = Kind::integer, .min = 1, .about = "an integer >= 1"};
 constexpr std::array faultFields{Field{"call", &text}, Field{"target", &text}, Field{"nth", &firstCall},
                                  Field{"times", &firstCall}, Field{"code", &integer}};
-const Shape callFault{.kind = Kind::object, .fields = faultFields, .about = "a fault object {call, target, nth, times, code}"};
+const Shape callFault{
+    .kind = Kind::object, .fields = faultFields, .about = "a fault object {call, target, nth, times, code}"};
 const Shape faults{.kind = Kind::array, .items = &callFault, .about = "an array of fault objects"};
 
 // ---- accessibility and the window server (world-accessibility.md) ----

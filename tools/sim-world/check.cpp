@@ -16,9 +16,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string keyPath(const std::string& parent, std::string_view key) {
-  return parent + "." + std::string(key);
-}
+std::string keyPath(const std::string& parent, std::string_view key) { return parent + "." + std::string(key); }
 
 std::string indexPath(const std::string& parent, std::size_t i) { return parent + "[" + std::to_string(i) + "]"; }
 
@@ -29,8 +27,10 @@ class PathTracker : public nlohmann::json_sax<Json> {
   std::string path() const {
     std::string out = "$";
     for (const auto& step : steps_) {
-      if (const auto* k = std::get_if<std::string>(&step.at)) out = keyPath(out, *k);
-      else if (std::get<std::size_t>(step.at) > 0) out = indexPath(out, std::get<std::size_t>(step.at) - 1);
+      if (const auto* k = std::get_if<std::string>(&step.at))
+        out = keyPath(out, *k);
+      else if (std::get<std::size_t>(step.at) > 0)
+        out = indexPath(out, std::get<std::size_t>(step.at) - 1);
     }
     return out;
   }
@@ -98,12 +98,18 @@ class PathTracker : public nlohmann::json_sax<Json> {
 
 std::string kindOf(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::string: return "text";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "a number";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::string:
+      return "text";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return "a number";
   }
 }
 
@@ -135,7 +141,8 @@ std::size_t distance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
+      const bool same =
+          std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
     }
@@ -198,7 +205,8 @@ void walkObject(const Json& v, const Shape& shape, const std::string& path, std:
 
 void walk(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out) {
   switch (shape.kind) {
-    case Kind::any: return;
+    case Kind::any:
+      return;
     case Kind::text:
       if (!v.is_string()) return expected(v, shape, path, out);
       if (!shape.known.empty() && !isKnown(v.get_ref<const std::string&>(), shape.known)) {
@@ -242,7 +250,8 @@ void walk(const Json& v, const Shape& shape, const std::string& path, std::vecto
       out.push_back({path, "expected " + std::string(shape.about) + ": " + names + ", found " + v.dump()});
       return;
     }
-    case Kind::object: return walkObject(v, shape, path, out);
+    case Kind::object:
+      return walkObject(v, shape, path, out);
     case Kind::array:
       if (!v.is_array()) return shape.othersAsIs ? void() : expected(v, shape, path, out);
       for (std::size_t i = 0; i < v.size(); ++i) walk(v[i], *shape.items, indexPath(path, i), out);
