@@ -35,7 +35,9 @@ void answerAfter(double after, const char* area, const char* key, Json kept, std
         if (section.is_null()) section = Json::object();
         if (section.is_object()) {
           section[key] = kept;
-          keep({"/" + std::string(area) + "/" + key});
+          std::string pointer = "/";  // appended, not "/" + …: g++ 12 warns falsely of overlap there
+          pointer.append(area).append("/").append(key);
+          keep({pointer});
         }
       }
     }
