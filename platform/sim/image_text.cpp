@@ -63,7 +63,7 @@ bool paintText(std::vector<std::uint8_t>& bgra, int width, int height, const std
     for (std::size_t i = 0; i < line.size();) {
       const char32_t c = nextCodePoint(line, i);
       if (FT_Load_Char(f.face, c, FT_LOAD_RENDER) != 0) continue;
-      const FT_GlyphSlot g = f.face->glyph;
+      const FT_GlyphSlotRec* g = f.face->glyph;
       const FT_Bitmap& bm = g->bitmap;
       for (unsigned row = 0; row < bm.rows; ++row) {
         const long y = baseline - g->bitmap_top + static_cast<long>(row);

@@ -250,7 +250,7 @@ std::optional<Error> startCapture(const Stream& stream) {
   std::uint64_t coalesced = 0;
   auto planned = plan(key("samples"), std::max(interval, 0.0), coalesced);
   if (coalesced) sim::count("capture.coalesced", coalesced);
-  const Stream held = stream;
+  const Stream& held = stream;  // each scheduled step captures its own copy
   for (Planned& p : planned)
     sim::scheduleBackground(start + p.at, [held, sample = std::move(p.sample)] { deliver(held, *sample); });
   if (const Json* timeline = key("timeline"); timeline && timeline->is_array()) {

@@ -191,7 +191,8 @@ void walkObject(const Json& v, const Shape& shape, const std::string& path, std:
       names.insert(names.end(), shape.known.begin(), shape.known.end());
       std::string message = "unknown key";
       if (auto like = lookalike(key, names)) message += " (\"" + std::string(*like) + "\" misspelt?)";
-      out.push_back({at, message + "; expected one of " + known});
+      message.append("; expected one of ").append(known);
+      out.push_back({at, message});
     } else if (!isKnown(key, shape.known)) {
       // The platform's own keys are taken as they are: one that looks like a known one misspelt
       // is most likely a mistake that reads as a missing attribute.

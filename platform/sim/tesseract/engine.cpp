@@ -33,8 +33,12 @@ struct JpegError {
   std::jmp_buf jump;
 };
 
-// Bad bytes end the decoding here instead of libjpeg's default, which ends the process.
-[[noreturn]] void onJpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+// Bad bytes end the decoding here instead of libjpeg's default, which ends the process. libjpeg's
+// error handler must not return, and an exception must not cross its C frames: the jump is
+// libjpeg's own documented way out.
+[[noreturn]] void onJpegError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);  // NOLINT(cert-err52-cpp)
+}
 void silence(j_common_ptr, int) {}
 
 std::optional<Decoded> decode(std::string_view jpeg) {
@@ -44,7 +48,7 @@ std::optional<Decoded> decode(std::string_view jpeg) {
   error.manager.error_exit = onJpegError;
   error.manager.emit_message = silence;
   Decoded d;
-  if (setjmp(error.jump)) {
+  if (setjmp(error.jump)) {  // NOLINT(cert-err52-cpp): see onJpegError
     jpeg_destroy_decompress(&cinfo);
     return std::nullopt;
   }
