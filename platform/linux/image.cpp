@@ -1,9 +1,8 @@
 // Pixel buffers of captured frames and their JPEG rendering (libjpeg-turbo), on the Linux desktop.
 #include "platform/image.h"
 
+#include "platform/foundation/jpeg_encode.h"
 #include "platform/linux/capture.h"
-
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,35 +21,8 @@ Context::~Context() = default;
 
 std::optional<std::string> jpegRepresentation(const Context&, const PixelBuffer& buffer, ColorSpace, double quality) {
   const linuxcapture::Frame& f = buffer.ref().frame;
-  if (f.width < 1 || f.height < 1 ||
-      f.bgrx.size() != static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height) * 4)
-    return std::nullopt;
   if (!(quality >= 0 && quality <= 1)) return std::nullopt;
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  // The pixels are checked above, so the encoder's own errors (which would exit) cannot arise.
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = static_cast<JDIMENSION>(f.width);
-  cinfo.image_height = static_cast<JDIMENSION>(f.height);
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_EXT_BGRX;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, static_cast<int>(std::lround(quality * 100)), TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  const auto stride = static_cast<std::size_t>(f.width) * 4;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(f.bgrx.data() + cinfo.next_scanline * stride);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::string jpeg(reinterpret_cast<const char*>(out), outSize);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return jpeg;
+  return jpeg::fromBgrx(f.bgrx.data(), f.bgrx.size(), f.width, f.height, quality);
 }
 
 }  // namespace image

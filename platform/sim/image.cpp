@@ -1,10 +1,9 @@
 // Rendering to JPEG is real: libjpeg-turbo encodes the simulated pixel buffer.
 #include "platform/image.h"
 
+#include "platform/foundation/jpeg_encode.h"
 #include "platform/sim/pictures.h"
 #include "platform/sim/world.h"
-
-#include <jpeglib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -59,36 +58,10 @@ std::optional<std::string> jpegRepresentation(const Context&, const PixelBuffer&
       }
     }
   }
-  if (pixels.width < 1 || pixels.height < 1 ||
-      pixels.bgra.size() != static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4)
-    return std::nullopt;
-
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  // The pixels are checked above, so the encoder's own errors (which would exit) cannot arise.
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
-  cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_EXT_BGRA;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, static_cast<int>(std::lround(quality * 100)), TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  const auto stride = static_cast<std::size_t>(pixels.width) * 4;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(pixels.bgra.data() + cinfo.next_scanline * stride);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::string jpeg(reinterpret_cast<const char*>(out), outSize);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  if (size) padTo(jpeg, *size);
-  sim::pictures::remember(jpeg, pixels.picture);
+  auto jpeg = jpeg::fromBgrx(pixels.bgra.data(), pixels.bgra.size(), pixels.width, pixels.height, quality);
+  if (!jpeg) return std::nullopt;
+  if (size) padTo(*jpeg, *size);
+  sim::pictures::remember(*jpeg, pixels.picture);
   return jpeg;
 }
 
