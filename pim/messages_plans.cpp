@@ -37,6 +37,10 @@ constexpr int messageRowColumn = static_cast<int>(messageColumns);
 constexpr int chatRowColumn = messageRowColumn + 1;
 
 // Walks the date index from the newest message: cost grows with how far back the rows lie.
+// The conditions on a row of one chat, after its guid: an ordinary message, from a member still
+// in the chat.
+std::string oneChatConditions() { return std::string(ordinary) + "\n  AND " + std::string(stillMember) + "\n"; }
+
 // For one chat the walk reads the index alone (alias d: date and row id, no table row) and probes
 // each entry in the chat's join rows, so only the chat's own messages are read; with the chat's
 // row taken first, the index order is the answer's order and nothing is sorted. m is d's own row,
@@ -50,8 +54,7 @@ std::string newestFirstStatement(bool oneChat) {
          "CROSS JOIN message m ON m.ROWID = d.ROWID\n"
          "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
          "WHERE c.guid = ?1 AND ";
-    s += ordinary;
-    s += std::string("\n  AND ") + std::string(stillMember) + "\n";
+    s += oneChatConditions();
     s += "ORDER BY d.date DESC, d.ROWID DESC, c.ROWID\n";
   } else {
     // A message in several chats gives its rows one after another, in the order of its join
@@ -79,8 +82,7 @@ std::string chatFirstStatement() {
        "CROSS JOIN message m ON j.message_id = m.ROWID\n"
        "LEFT JOIN handle h ON h.ROWID = m.handle_id\n"
        "WHERE c.guid = ?1 AND ";
-  s += ordinary;
-  s += std::string("\n  AND ") + std::string(stillMember) + "\n";
+  s += oneChatConditions();
   s += deterministicOrder;
   s += rowBound;
   return s;
@@ -96,8 +98,7 @@ std::string chatOrderStatement() {
       "CROSS JOIN chat_message_join j ON c.ROWID = j.chat_id\n"
       "CROSS JOIN message m ON j.message_id = m.ROWID\n"
       "WHERE c.guid = ?1 AND ";
-  s += ordinary;
-  s += std::string("\n  AND ") + std::string(stillMember) + "\n";
+  s += oneChatConditions();
   s += deterministicOrder;
   s += rowBound;
   return s;
