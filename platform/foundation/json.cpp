@@ -3,7 +3,10 @@
 
 #include "platform/text.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace json {
@@ -35,6 +38,136 @@ bool validStrings(const Json& v, std::size_t depth) {
 }
 
 struct TooDeep {};
+
+// True when one of the eight bytes is a control character, a quotation mark, a reverse solidus or
+// not ASCII: the bytes a string's text does not copy as they are (or must check). May also answer
+// true for a plain byte after one of those; never false for one.
+bool anySpecial(std::uint64_t bytes) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t highs = 0x8080808080808080;
+  auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v; };
+  const std::uint64_t below = (bytes - ones * 0x20) & ~bytes;
+  return ((bytes | below | hasZero(bytes ^ (ones * '"')) | hasZero(bytes ^ (ones * '\\'))) & highs) != 0;
+}
+
+// Appends the text nlohmann/json's dump(-1) writes for a string (ensure_ascii off): the seven short
+// escapes, \u00XX for the other control characters, every other byte as it is; false when the
+// string is not valid UTF-8 (then `out` holds part of it). Runs of plain bytes are appended whole,
+// eight bytes checked at a time.
+bool appendString(std::string& out, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;
+  bool ascii = true;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s.size() - i >= sizeof(std::uint64_t)) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, s.data() + i, sizeof bytes);
+      if (!anySpecial(bytes)) {
+        i += sizeof bytes;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(s[i++]);
+    if (c >= 0x80) {
+      ascii = false;
+      continue;
+    }
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + plain, i - 1 - plain);
+    plain = i;
+    out += '\\';
+    switch (c) {
+      case '\b':
+        out += 'b';
+        break;
+      case '\t':
+        out += 't';
+        break;
+      case '\n':
+        out += 'n';
+        break;
+      case '\f':
+        out += 'f';
+        break;
+      case '\r':
+        out += 'r';
+        break;
+      case '"':
+      case '\\':
+        out += static_cast<char>(c);
+        break;
+      default:
+        out += "u00";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+        break;
+    }
+  }
+  if (!ascii && !text::isValidUtf8(s)) return false;
+  out.append(s.data() + plain, s.size() - plain);
+  out += '"';
+  return true;
+}
+
+// Writes the value as nlohmann/json's dump(-1) does, byte for byte; false where isValidObject is
+// false (then `out` holds part of the text). One walk, without the serializer's per-byte decoding:
+// a command's answer of 50 records cost more to write than to read from its store.
+bool write(std::string& out, const Json& v, std::size_t depth) {
+  if (depth > maxDepth) return false;
+  switch (v.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, item] : v.get_ref<const Json::object_t&>()) {
+        if (!first) out += ',';
+        first = false;
+        if (!appendString(out, key)) return false;
+        out += ':';
+        if (!write(out, item, depth + 1)) return false;
+      }
+      out += '}';
+      return true;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : v.get_ref<const Json::array_t&>()) {
+        if (!first) out += ',';
+        first = false;
+        if (!write(out, item, depth + 1)) return false;
+      }
+      out += ']';
+      return true;
+    }
+    case Json::value_t::string:
+      return appendString(out, v.get_ref<const std::string&>());
+    case Json::value_t::boolean:
+      out += v.get<bool>() ? "true" : "false";
+      return true;
+    case Json::value_t::null:
+      out += "null";
+      return true;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: {
+      char digits[24];
+      const auto end = v.is_number_unsigned() ? std::to_chars(digits, digits + sizeof digits, v.get<std::uint64_t>())
+                                              : std::to_chars(digits, digits + sizeof digits, v.get<std::int64_t>());
+      out.append(digits, end.ptr);
+      return true;
+    }
+    case Json::value_t::number_float:
+      // The shortest text that reads back as the same double, as nlohmann/json writes it.
+      if (!std::isfinite(v.get<double>())) return false;
+      out += v.dump();
+      return true;
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+      return false;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -68,12 +201,9 @@ std::optional<Json> parsePlain(std::string_view text) {
 bool isValidObject(const Json& value) { return validStrings(value, 0); }
 
 std::optional<std::string> serialize(const Json& value) {
-  if (!isValidObject(value)) return std::nullopt;
-  try {
-    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
-  } catch (const Json::exception&) {
-    return std::nullopt;
-  }
+  std::string out;
+  if (!write(out, value, 0)) return std::nullopt;
+  return out;
 }
 
 std::optional<std::int64_t> integral(const Json& value) {

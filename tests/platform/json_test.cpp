@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -106,6 +110,83 @@ TEST(JsonSerialize, RoundTripsThroughParse) {
   auto text = json::serialize(v);
   ASSERT_TRUE(text);
   EXPECT_EQ(json::parse(*text), v);
+}
+
+// Every text the serialiser writes is the text nlohmann/json's dump writes for the same value:
+// escapes, control characters, non-ASCII text, every kind of number, nesting, empty containers.
+TEST(JsonSerialize, WritesWhatNlohmannDumpWrites) {
+  std::mt19937 random(7);
+  const std::string pieces[] = {"a",
+                                "Z",
+                                " ",
+                                "\"",
+                                "\\",
+                                "/",
+                                "\b",
+                                "\f",
+                                "\n",
+                                "\r",
+                                "\t",
+                                "\x01",
+                                "\x1f",
+                                "\x7f",
+                                "\xc3\xa9",
+                                "\xe2\x82\xac",
+                                "\xf0\x9f\x98\x80",
+                                "\xef\xbf\xbc"};
+  auto text = [&] {
+    std::string s;
+    const auto n = random() % 12;
+    for (unsigned i = 0; i < n; ++i) s += pieces[random() % std::size(pieces)];
+    if (random() % 5 == 0) s += std::string(1, '\0') + "after";
+    return s;
+  };
+  const double doubles[] = {0.0, -0.0, 1.5, -2.25, 1e300, 1e-300, 0.1, 3.0, 123456789.125, 5e-324};
+  std::function<Json(int)> value = [&](int depth) -> Json {
+    switch (depth > 3 ? random() % 6 : random() % 8) {
+      case 0:
+        return nullptr;
+      case 1:
+        return random() % 2 == 0;
+      case 2:
+        return static_cast<std::int64_t>(random()) - static_cast<std::int64_t>(random()) * 4096;
+      case 3:
+        return random() % 2 == 0 ? Json(std::numeric_limits<std::uint64_t>::max() - random())
+                                 : Json(std::numeric_limits<std::int64_t>::min() + random());
+      case 4:
+        return doubles[random() % std::size(doubles)];
+      case 5:
+        return text();
+      case 6: {
+        Json a = Json::array();
+        for (unsigned i = random() % 4; i > 0; --i) a.push_back(value(depth + 1));
+        return a;
+      }
+      default: {
+        Json o = Json::object();
+        for (unsigned i = random() % 4; i > 0; --i) o[text()] = value(depth + 1);
+        return o;
+      }
+    }
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const Json v = value(0);
+    auto written = json::serialize(v);
+    ASSERT_TRUE(written) << v.dump();
+    EXPECT_EQ(*written, v.dump(-1, ' ', false, Json::error_handler_t::strict));
+  }
+  EXPECT_EQ(json::serialize(Json::object()), "{}");
+  EXPECT_EQ(json::serialize(Json::array()), "[]");
+  EXPECT_EQ(json::serialize({{"k", Json::array({Json::object(), Json::array()})}}), R"({"k":[{},[]]})");
+}
+
+// Nested deeper than maxDepth, a value is refused, as parse refuses it.
+TEST(JsonSerialize, RefusesNestingDeeperThanTheLimit) {
+  Json deep = 1;
+  for (std::size_t i = 0; i < json::maxDepth; ++i) deep = Json::array({deep});
+  EXPECT_TRUE(json::serialize(deep));
+  deep = Json::array({deep});
+  EXPECT_FALSE(json::serialize(deep));
 }
 
 }  // namespace
