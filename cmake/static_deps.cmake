@@ -20,6 +20,8 @@ option(HELPERS_STATIC_DEPS
   "Link pim-helper statically (static-pie: C and C++ runtimes, ICU, SQLite)" ${static_default})
 
 set(HELPERS_STATIC_ARCHIVES "")
+# How a static program is linked (more below when the linker can do better).
+set(HELPERS_STATIC_LINK_OPTIONS -static-pie)
 if(HELPERS_STATIC_DEPS)
   if(APPLE)
     message(FATAL_ERROR "HELPERS_STATIC_DEPS: Apple systems have no static C library; configure with "
@@ -53,6 +55,20 @@ if(HELPERS_STATIC_DEPS)
     message(FATAL_ERROR "HELPERS_STATIC_DEPS: ${CMAKE_CXX_COMPILER} cannot link a static-pie program "
                         "(libc.a, libstdc++.a missing?); configure with -DHELPERS_STATIC_DEPS=OFF")
   endif()
+  # A static-pie program relocates itself before main: every pointer in its data (ICU's and the
+  # C++ runtime's tables, vtables) is one relocation, about 16,000 of them. Packed relative
+  # relocations (a bitmap, DT_RELR) hold them in 3 KB instead of 380 KB that every start-up reads.
+  # Used where the linker writes them and the C library's start-up applies them (glibc 2.36): the
+  # check runs a program whose pointer table only a relocation makes right.
+  include(CheckCXXSourceRuns)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie -Wl,-z,pack-relative-relocs)
+  check_cxx_source_runs("static const char* const names[] = {\"a\", \"b\"};
+int main(int c, char**) { return names[c - 1][0] == 'a' && names[c][0] == 'b' ? 0 : 1; }"
+    HELPERS_PACK_RELATIVE_RELOCS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(HELPERS_PACK_RELATIVE_RELOCS)
+    list(APPEND HELPERS_STATIC_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
+  endif()
 endif()
 
 set(static_wanted "$<BOOL:$<TARGET_PROPERTY:HELPERS_STATIC_DEPS>>")
@@ -78,9 +94,13 @@ add_library(helpers::sqlite ALIAS helpers_sqlite)
 function(helpers_link_static target)
   if(HELPERS_STATIC_DEPS)
     set_target_properties(${target} PROPERTIES HELPERS_STATIC_DEPS ON)
-    target_link_options(${target} PRIVATE -static-pie)
+    target_link_options(${target} PRIVATE ${HELPERS_STATIC_LINK_OPTIONS})
     list(JOIN HELPERS_STATIC_ARCHIVES " " archives)
-    message(STATUS "${target}: static-pie; linked in: the C and C++ runtimes, ${archives}")
+    set(packed "")
+    if(HELPERS_PACK_RELATIVE_RELOCS)
+      set(packed " (packed relative relocations)")
+    endif()
+    message(STATUS "${target}: static-pie${packed}; linked in: the C and C++ runtimes, ${archives}")
   else()
     message(STATUS "${target}: position-independent, linking the shared libraries (HELPERS_STATIC_DEPS off)")
   endif()
