@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace MessagesApp {
 namespace {
 
@@ -35,6 +37,19 @@ bool sameTexts(const std::vector<std::string>& a, const Json& b) {
   return true;
 }
 
+// Read-only, and without the connection's own mutex: a Database is used by one thread at a time
+// (each command opens its own), and SQLite otherwise locks it on every call, each column read
+// included.
+constexpr int connectionFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+
+// SQLite counts every allocation for its memory statistics under a global mutex; pim-helper reads
+// no statistics. Settable only before SQLite starts (where it has started, as in a process that
+// wrote a store first, the counting stays).
+void configureStore() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 std::string homeStorePath() {
   auto home = process::homeFolder();
   if (!home) throw pim::HelperError(pim::ErrorCode::denied);
@@ -49,7 +64,8 @@ std::string homeStorePath() {
 Database::Database() : Database(homeStorePath()) {}
 
 Database::Database(const std::string& path) {
-  int rc = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READONLY, store::fileLayer());
+  configureStore();
+  int rc = sqlite3_open_v2(path.c_str(), &handle_, connectionFlags, store::fileLayer());
   if (rc == SQLITE_OK) rc = sqlite3_exec(handle_, probeStatement, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(handle_);
