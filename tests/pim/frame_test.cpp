@@ -41,7 +41,7 @@ TEST(Frame, CommandLinesThatNameNoCommandAreUnsupportedWithoutReadingInput) {
 
 TEST(Frame, TheArgumentTextMustBeAnObject) {
   MessagesHome home;
-  home.store();
+  home.describe(Json::object());
   struct Case {
     std::string input;
     Json answer;
@@ -66,7 +66,7 @@ TEST(Frame, TheArgumentTextMustBeAnObject) {
 
 TEST(Frame, InputPastTheLimitFailsUnread) {
   MessagesHome home;
-  home.store();
+  home.describe(Json::object());
   // An object of exactly the limit is read and run; one byte more is refused.
   const std::string head = "{\"pad\":\"";
   const std::string tail = "\"}";
@@ -98,7 +98,7 @@ TEST(Frame, AGigabyteOfInputIsRefusedInBoundedMemory) {
 
 TEST(Frame, EmptyInputRunsWithTheEmptyObject) {
   MessagesHome home;
-  home.store();
+  home.describe(Json::object());
   EXPECT_EQ(home.askRaw("chat", ""), (Json{{"error", "failed"}}));
 }
 

@@ -1,11 +1,17 @@
 #include "tests/pim/helper_run.h"
 
+#include "tools/messages-store/description.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #ifndef PIM_HELPER
 #error PIM_HELPER names the built helper
+#endif
+#ifndef SOURCE_ROOT
+#error SOURCE_ROOT names the source tree
 #endif
 
 namespace pimtest {
@@ -37,6 +43,28 @@ MessagesHome::MessagesHome() {
   worldPath_ = dir_.path() + "/world.json";
   world = Json{{"home", home_}};
 }
+
+Json fixture(const std::string& name) {
+  const std::string path = std::string(SOURCE_ROOT) + "/tests/pim/fixtures/" + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("no fixture " + path);
+  return Json::parse(in);
+}
+
+namespace {
+
+constexpr const char* descriptionFile = "store.json";  // beside the world file
+
+}  // namespace
+
+void MessagesHome::describe(const Json& description) {
+  (void)parseDescription(description);  // throws DescriptionError, which says what and where
+  dir_.write(descriptionFile, description.dump(2));
+  world.erase("home");
+  world["messagesStore"] = descriptionFile;
+}
+
+void MessagesHome::writeDescribed(const Json& description) { writeStore(parseDescription(description), storePath()); }
 
 Store& MessagesHome::store() {
   if (!store_) store_ = std::make_unique<Store>(storePath());

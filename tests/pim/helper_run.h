@@ -1,5 +1,6 @@
 // Runs the built pim-helper as the host app does, against a home folder of its own that can hold a
-// Messages store, with a world file naming that home.
+// Messages store, with a world file naming that home, or naming a JSON description of the store
+// (docs/world-pim.md#a-store-described-in-json) that the simulated Messages builds the store from.
 #pragma once
 
 #include "platform/json.h"
@@ -27,13 +28,28 @@ Answer runHelper(const std::vector<std::string>& args, std::string_view input,
 // Checks what every run must hold: exactly one line, status 0, nothing on standard error.
 void expectOneLine(const Answer& answer);
 
-// A home folder with Library/Messages, its store (created on first use) and a world file.
+// A description of tests/pim/fixtures/<name>.
+Json fixture(const std::string& name);
+
+// A home folder with Library/Messages, its store and a world file.
 class MessagesHome {
  public:
   MessagesHome();
   const std::string& home() const { return home_; }
+  // The store of this home (not the one a description builds).
   std::string storePath() const { return home_ + "/Library/Messages/chat.db"; }
-  // The store, created with the real schema on first use; kept open as Messages keeps it.
+
+  // The world names `description` with "messagesStore" instead of this home: each run has the
+  // simulated Messages build the store from it, and what Messages sends is added to it. A
+  // description the builder refuses fails the test here, with the builder's reason.
+  void describe(const Json& description);
+  // Writes the described store into this home now, for a test that reads or changes the store's
+  // file itself; the world keeps naming the home.
+  void writeDescribed(const Json& description);
+
+  // The store written row by row, created with the real schema on first use and kept open as
+  // Messages keeps it: for stores a description cannot say (a missing table, index or trigger,
+  // corrupt rows, a writer holding the log open).
   Store& store();
   // Closes the store's writer (checkpointing its log).
   void closeStore() { store_.reset(); }

@@ -40,6 +40,7 @@ const std::set<std::string> errors = {"denied", "failed", "target"};
 // A one-to-one chat and a group of two, forty messages between them, and Messages showing both.
 struct WalkHome : MessagesHome {
   WalkHome() {
+    // Row by row: the writer holds the store open with these rows in its log, as Messages does.
     auto& s = store();
     auto alice = s.handle("+15550101");
     auto bob = s.handle("bob@example.com");

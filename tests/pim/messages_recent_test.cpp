@@ -19,7 +19,27 @@ std::vector<std::string> ids(const Json& records) {
   return out;
 }
 
-// A one-to-one chat with Alice and a group with Alice and Bob that Carol has left.
+const std::string direct = "iMessage;-;+15550101";
+const std::string group = "iMessage;+;chat100";
+const std::string alice = "+15550101";
+const std::string bob = "bob@example.com";
+const std::string carol = "carol@example.com";
+
+// A one-to-one chat with Alice and a group with Alice and Bob that Carol has left
+// (fixtures/conversations.json), holding `messages`.
+Json conversations(const Json& messages) {
+  Json d = fixture("conversations.json");
+  d["messages"] = messages;
+  return d;
+}
+
+// A message of a description: from an address or "me", into one chat, dated as the store keeps it.
+Json message(const std::string& guid, const std::string& chat, const std::string& from, std::int64_t date,
+             const std::string& text) {
+  return {{"guid", guid}, {"chat", chat}, {"from", from}, {"date", date}, {"text", text}};
+}
+
+// The conversations above written row by row, for the stores a description cannot say.
 struct Conversations {
   explicit Conversations(Store& s) {
     alice = s.handle("+15550101");
@@ -33,14 +53,12 @@ struct Conversations {
 
 TEST(MessagesRecent, LimitIsNormalised) {
   MessagesHome home;
-  Conversations c(home.store());
+  Json messages = Json::array();
   // Appended rather than "m" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O2.
   for (int i = 0; i < 60; ++i)
-    home.store().message({.guid = std::string("m").append(std::to_string(i)),
-                          .text = std::string("hello ").append(std::to_string(i)),
-                          .date = nanoseconds(base + i),
-                          .handle = c.alice},
-                         {c.direct});
+    messages.push_back(message(std::string("m").append(std::to_string(i)), direct, alice, nanoseconds(base + i),
+                               std::string("hello ").append(std::to_string(i))));
+  home.describe(conversations(messages));
   struct Case {
     std::string arguments;
     std::size_t count;
@@ -67,10 +85,10 @@ TEST(MessagesRecent, LimitIsNormalised) {
 
 TEST(MessagesRecent, RecordCarriesEveryKey) {
   MessagesHome home;
-  Conversations c(home.store());
-  home.store().message({.guid = "in", .text = "climb at 6?", .date = nanoseconds(base), .handle = c.bob}, {c.group});
-  home.store().message({.guid = "out", .text = "yes", .fromMe = true, .date = base + 1, .handle = 0, .service = "SMS"},
-                       {c.direct});
+  home.describe(conversations(Json::array({
+      message("in", group, bob, nanoseconds(base), "climb at 6?"),
+      {{"guid", "out"}, {"chat", direct}, {"from", "me"}, {"date", base + 1}, {"text", "yes"}, {"service", "SMS"}},
+  })));
   Json records = ok(home.ask("recent", Json::object()));
   // Dates order by their stored values, so a nanosecond date sorts above any date in seconds.
   Json expected = Json::array({
@@ -94,10 +112,10 @@ TEST(MessagesRecent, RecordCarriesEveryKey) {
 
 TEST(MessagesRecent, OneChatNeedsItsPeopleExactly) {
   MessagesHome home;
-  Conversations c(home.store());
-  home.store().message({.guid = "g1", .text = "hi", .date = nanoseconds(base), .handle = c.bob}, {c.group});
-  home.store().message({.guid = "d1", .text = "yo", .date = nanoseconds(base + 1), .handle = c.alice}, {c.direct});
-  const std::string group = "iMessage;+;chat100";
+  home.describe(conversations(Json::array({
+      message("g1", group, bob, nanoseconds(base), "hi"),
+      message("d1", direct, alice, nanoseconds(base + 1), "yo"),
+  })));
   struct Case {
     Json arguments;
     Json answer;
@@ -130,11 +148,11 @@ TEST(MessagesRecent, ChatWithoutPeopleFailsBeforeTheStoreIsOpened) {
 
 TEST(MessagesRecent, SomeoneWhoLeftIsOnlyAnsweredAcrossAllChats) {
   MessagesHome home;
-  Conversations c(home.store());
-  home.store().message({.guid = "carol", .text = "bye all", .date = nanoseconds(base + 2), .handle = c.carol},
-                       {c.group});
-  home.store().message({.guid = "mine", .text = "see you", .fromMe = true, .date = nanoseconds(base + 1)}, {c.group});
-  home.store().message({.guid = "bob", .text = "later", .date = nanoseconds(base), .handle = c.bob}, {c.group});
+  home.describe(conversations(Json::array({
+      message("carol", group, carol, nanoseconds(base + 2), "bye all"),
+      message("mine", group, "me", nanoseconds(base + 1), "see you"),
+      message("bob", group, bob, nanoseconds(base), "later"),
+  })));
   Json people = {"+15550101", "bob@example.com"};
   EXPECT_EQ(ids(ok(home.ask("recent", Json{{"chat", "iMessage;+;chat100"}, {"people", people}}))),
             (std::vector<std::string>{"mine", "bob"}));
@@ -143,18 +161,21 @@ TEST(MessagesRecent, SomeoneWhoLeftIsOnlyAnsweredAcrossAllChats) {
 
 TEST(MessagesRecent, OnlyOrdinaryMessagesOfSomeChatAreAnswered) {
   MessagesHome home;
-  Conversations c(home.store());
-  auto& s = home.store();
-  s.message({.guid = "ordinary", .text = "ok", .date = nanoseconds(base), .handle = c.alice}, {c.direct});
-  s.message({.guid = "reaction",
-             .text = "Loved “ok”",
-             .date = nanoseconds(base + 1),
-             .handle = c.alice,
-             .associatedType = 2000},
-            {c.direct});
-  s.message({.guid = "renamed", .text = "x", .date = nanoseconds(base + 2), .handle = c.bob, .itemType = 2}, {c.group});
-  s.message({.guid = "nowhere", .text = "lost", .date = nanoseconds(base + 3), .handle = c.bob}, {});
-  s.message({.guid = "twice", .text = "both", .fromMe = true, .date = nanoseconds(base + 4)}, {c.direct, c.group});
+  Json reaction = message("reaction", direct, alice, nanoseconds(base + 1), "Loved “ok”");
+  reaction["associatedType"] = 2000;
+  Json renamed = message("renamed", group, bob, nanoseconds(base + 2), "x");
+  renamed["itemType"] = 2;
+  home.describe(conversations(Json::array({
+      message("ordinary", direct, alice, nanoseconds(base), "ok"),
+      reaction,
+      renamed,
+      {{"guid", "nowhere"}, {"from", bob}, {"date", nanoseconds(base + 3)}, {"text", "lost"}},
+      {{"guid", "twice"},
+       {"chats", {direct, group}},
+       {"from", "me"},
+       {"date", nanoseconds(base + 4)},
+       {"text", "both"}},
+  })));
   Json records = ok(home.ask("recent", Json::object()));
   EXPECT_EQ(ids(records), (std::vector<std::string>{"twice", "twice", "ordinary"}));
   EXPECT_EQ(records[0]["chat"]["id"], "iMessage;-;+15550101") << "equal dates: by chat, oldest chat first";
@@ -162,7 +183,7 @@ TEST(MessagesRecent, OnlyOrdinaryMessagesOfSomeChatAreAnswered) {
 }
 
 TEST(MessagesRecent, TextComesFromTheColumnOrTheArchivedBody) {
-  MessagesHome home;
+  MessagesHome home;  // row by row: an empty and a corrupt attributedBody, which no description says
   Conversations c(home.store());
   auto& s = home.store();
   std::int64_t t = base;
@@ -191,7 +212,6 @@ TEST(MessagesRecent, TextComesFromTheColumnOrTheArchivedBody) {
 
 TEST(MessagesRecent, LongTextsAreClippedToWholeCharacters) {
   MessagesHome home;
-  Conversations c(home.store());
   const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
   struct Case {
     std::string text;
@@ -205,12 +225,10 @@ TEST(MessagesRecent, LongTextsAreClippedToWholeCharacters) {
   };
   std::int64_t t = base;
   int n = 0;
+  Json messages = Json::array();
   for (const auto& k : cases)
-    home.store().message({.guid = std::string("t").append(std::to_string(n++)),
-                          .text = k.text,
-                          .date = nanoseconds(t--),
-                          .handle = c.alice},
-                         {c.direct});
+    messages.push_back(message(std::string("t").append(std::to_string(n++)), direct, alice, nanoseconds(t--), k.text));
+  home.describe(conversations(messages));
   Json records = ok(home.ask("recent", Json::object()));
   ASSERT_EQ(records.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -225,7 +243,6 @@ TEST(MessagesRecent, LongTextsAreClippedToWholeCharacters) {
 
 TEST(MessagesRecent, DatesInSecondsOrNanosecondsAndNoneForZero) {
   MessagesHome home;
-  Conversations c(home.store());
   struct Case {
     std::optional<std::int64_t> date;
     std::optional<std::string> sentAt;
@@ -240,10 +257,13 @@ TEST(MessagesRecent, DatesInSecondsOrNanosecondsAndNoneForZero) {
       {std::nullopt, std::nullopt},
   };
   int n = 0;
-  for (const auto& k : cases)
-    home.store().message(
-        {.guid = std::string("d").append(std::to_string(n++)), .text = "x", .date = k.date, .handle = c.alice},
-        {c.direct});
+  Json messages = Json::array();
+  for (const auto& k : cases) {
+    Json m = {{"guid", std::string("d").append(std::to_string(n++))}, {"chat", direct}, {"from", alice}, {"text", "x"}};
+    if (k.date) m["date"] = *k.date;  // a whole number is stored as it is; none is NULL
+    messages.push_back(m);
+  }
+  home.describe(conversations(messages));
   Json records = ok(home.ask("recent", Json::object()));
   ASSERT_EQ(records.size(), std::size(cases));
   for (const Json& r : records) {
@@ -257,7 +277,7 @@ TEST(MessagesRecent, DatesInSecondsOrNanosecondsAndNoneForZero) {
 }
 
 TEST(MessagesRecent, RowsOfTheLog_NotYetCheckpointed_AreSeen) {
-  MessagesHome home;
+  MessagesHome home;  // row by row: a writer holds the store open with the row in its log
   Conversations c(home.store());
   sqlite3_wal_autocheckpoint(home.store().db(), 0);
   home.store().message({.guid = "fresh", .text = "in the log", .date = nanoseconds(base), .handle = c.alice},
@@ -267,14 +287,10 @@ TEST(MessagesRecent, RowsOfTheLog_NotYetCheckpointed_AreSeen) {
 
 TEST(MessagesRecent, OnlyTheNewest500RowsAreExamined) {
   MessagesHome home;
-  Conversations c(home.store());
-  auto& s = home.store();
-  s.begin();
-  s.message({.guid = "old", .text = "usable", .date = nanoseconds(base), .handle = c.alice}, {c.direct});
+  Json messages = Json::array({message("old", direct, alice, nanoseconds(base), "usable")});
   for (int i = 1; i <= 500; ++i)
-    s.message({.guid = "blank" + std::to_string(i), .text = " ", .date = nanoseconds(base + i), .handle = c.alice},
-              {c.direct});
-  s.commit();
+    messages.push_back(message("blank" + std::to_string(i), direct, alice, nanoseconds(base + i), " "));
+  home.describe(conversations(messages));
   EXPECT_EQ(ok(home.ask("recent", Json::object())), Json::array());
   EXPECT_EQ(ok(home.ask("recent", Json{{"chat", "iMessage;-;+15550101"}, {"people", {"+15550101"}}})), Json::array());
 }

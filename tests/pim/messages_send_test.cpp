@@ -9,15 +9,11 @@ namespace {
 const std::string direct = "iMessage;-;+15550101";
 const std::string group = "iMessage;+;chat100";
 
-// A store with a one-to-one chat and a group, and Messages showing the same chats live.
+// A store with a one-to-one chat, a group and a chat without members (fixtures/send-chats.json),
+// and Messages showing the first two live.
 struct SendHome : MessagesHome {
   SendHome() {
-    auto& s = store();
-    auto alice = s.handle("+15550101");
-    auto bob = s.handle("bob@example.com");
-    s.chat(direct, {alice});
-    s.chat(group, {alice, bob});
-    s.chat("iMessage;-;nobody", {});
+    describe(fixture("send-chats.json"));
     world["messages"] = {
         {"automation", "allowed"},
         {"chats",
@@ -88,9 +84,10 @@ TEST(MessagesSend, RefusalsBeforeMessagesIsAsked) {
 
 TEST(MessagesSend, RecipientComparesWithLetterCase) {
   SendHome home;
-  auto& s = home.store();
-  auto mixed = s.handle("Dana@Example.com");
-  s.chat("iMessage;-;Dana@Example.com", {mixed});
+  Json d = fixture("send-chats.json");
+  d["handles"].push_back({{"id", "Dana@Example.com"}});
+  d["chats"].push_back({{"guid", "iMessage;-;Dana@Example.com"}, {"members", {"Dana@Example.com"}}});
+  home.describe(d);
   EXPECT_EQ(home.send("iMessage;-;Dana@Example.com", "hi", "dana@example.com"), (Json{{"error", "target"}}));
 }
 

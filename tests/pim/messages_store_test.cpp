@@ -28,7 +28,7 @@ void writeBytes(const std::string& path, std::string_view bytes) {
 TEST(MessagesStore, AccessOpensAndProbesTheStore) {
   MessagesHome home;
   EXPECT_EQ(home.askRaw("access", ""), (Json{{"error", "denied"}})) << "no store";
-  home.store();
+  home.describe(Json::object());
   EXPECT_EQ(home.askRaw("access", ""), (Json{{"ok", true}}));
   EXPECT_EQ(home.askRaw("access", "[]"), (Json{{"error", "failed"}})) << "the argument object is read first";
 }
@@ -37,11 +37,13 @@ TEST(MessagesStore, WithoutAHomeInTheWorldThereIsNoStore) {
   // HOME names a folder holding a valid store with a message; a world without "home" must not
   // reach it, and answers exactly as a home without any store does.
   MessagesHome real;
-  auto& s = real.store();
-  const auto alice = s.handle("+15550101");
-  const auto direct = s.chat("iMessage;-;+15550101", {alice});
-  s.message({.guid = "private", .text = "not for tests", .date = base, .handle = alice}, {direct});
-  real.closeStore();
+  real.writeDescribed({{"chats", {{{"guid", "iMessage;-;+15550101"}, {"members", {"+15550101"}}}}},
+                       {"messages",
+                        {{{"guid", "private"},
+                          {"chat", "iMessage;-;+15550101"},
+                          {"from", "+15550101"},
+                          {"date", base},
+                          {"text", "not for tests"}}}}});
   MessagesHome unopenable;  // a home with no store at all
   e2e::TempDir dir;
   const std::string emptyWorld = e2e::writeWorld(dir, Json::object());
@@ -89,6 +91,7 @@ TEST(MessagesStore, DamagedOrForeignStoresAreDeniedOrFailed) {
        {{"error", "denied"}},
        {{"error", "denied"}},
        {{"error", "denied"}}},
+      // Row by row from here: a description always writes every table, index and trigger.
       {"no message table",
        [](MessagesHome& h) {
          h.store().exec("DROP TABLE message");
@@ -144,19 +147,16 @@ TEST(MessagesStore, DamagedOrForeignStoresAreDeniedOrFailed) {
 
 TEST(MessagesStore, ATruncatedStoreNeverCrashes) {
   MessagesHome home;
-  auto& s = home.store();
-  auto a = s.handle("+15550101");
-  auto c = s.chat("iMessage;-;+15550101", {a});
-  s.begin();
+  Json messages = Json::array();
   for (int i = 0; i < 3000; ++i)
     // Appended rather than "m" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O2.
-    s.message({.guid = std::string("m").append(std::to_string(i)),
-               .text = std::string(200, 'a' + i % 26),
-               .date = base + i,
-               .handle = a},
-              {c});
-  s.commit();
-  home.closeStore();
+    messages.push_back({{"guid", std::string("m").append(std::to_string(i))},
+                        {"chat", "iMessage;-;+15550101"},
+                        {"from", "+15550101"},
+                        {"date", base + i},
+                        {"text", std::string(200, static_cast<char>('a' + i % 26))}});
+  home.writeDescribed(
+      {{"chats", {{{"guid", "iMessage;-;+15550101"}, {"members", {"+15550101"}}}}}, {"messages", messages}});
   const std::string whole = fileBytes(home.storePath());
   for (std::size_t keep :
        {std::size_t(100), std::size_t(4096), std::size_t(8192), whole.size() / 2, whole.size() - 4096}) {
@@ -171,7 +171,8 @@ TEST(MessagesStore, ATruncatedStoreNeverCrashes) {
   }
 }
 
-// A store whose columns carry no declared types, so any value can sit anywhere.
+// A store whose columns carry no declared types, so any value can sit anywhere: no description
+// says one, nor a value of another kind.
 void looseStore(const std::string& path, const std::vector<std::string>& inserts) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -256,12 +257,11 @@ TEST(MessagesStore, ValuesOfUnexpectedKindsFollowTheRowRules) {
 }
 
 TEST(MessagesStore, NothingIsEverWritten) {
-  MessagesHome home;
-  auto& s = home.store();
-  auto a = s.handle("+15550101");
-  auto c = s.chat("iMessage;-;+15550101", {a});
-  s.message({.guid = "m", .text = "hi", .date = base, .handle = a}, {c});
-  home.closeStore();
+  MessagesHome home;  // the store of the home, whose file must stay as it was
+  home.writeDescribed(
+      {{"chats", {{{"guid", "iMessage;-;+15550101"}, {"members", {"+15550101"}}}}},
+       {"messages",
+        {{{"guid", "m"}, {"chat", "iMessage;-;+15550101"}, {"from", "+15550101"}, {"date", base}, {"text", "hi"}}}}});
   const std::string before = fileBytes(home.storePath());
   home.world["messages"] = {
       {"automation", "allowed"},
@@ -277,13 +277,14 @@ TEST(MessagesStore, NothingIsEverWritten) {
 
 TEST(MessagesChat, AnswersTheChatRecord) {
   MessagesHome home;
-  auto& s = home.store();
-  auto zed = s.handle("zed@example.com");
-  auto amy = s.handle("Amy@example.com");
-  auto bea = s.handle("+15550102");
-  s.chat("iMessage;+;chat7", {zed, amy, bea}, "Family");
-  s.chat("iMessage;-;+15550102", {bea});
-  s.chat("any;+;empty", {}, "", std::string(""));
+  home.describe(Json::parse(R"({
+    "handles": [{"id": "zed@example.com"}, {"id": "Amy@example.com"}, {"id": "+15550102"}],
+    "chats": [
+      {"guid": "iMessage;+;chat7", "name": "Family", "members": ["zed@example.com", "Amy@example.com", "+15550102"]},
+      {"guid": "iMessage;-;+15550102", "members": ["+15550102"]},
+      {"guid": "any;+;empty", "identifier": "", "members": []}
+    ]
+  })"));
   struct Case {
     Json arguments;
     Json answer;
