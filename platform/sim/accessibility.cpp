@@ -348,6 +348,7 @@ ElementAt copyElementAtPosition(const Element& element, float x, float y) {
 
 std::optional<std::int32_t> owningPid(const Element& element) {
   auto guard = sim::lock();
+  if (sim::fault("ax.owningPid", sim::noCode)) return std::nullopt;
   const ElementRef& ref = element.ref();
   if (ref.generation != current().generation) return std::nullopt;
   return ref.pid;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace audio {
 namespace {
@@ -25,23 +26,35 @@ bool flag(const char* key) {
   return v && v->is_boolean() && v->get<bool>();
 }
 
+// The permission as the world keeps it, without the check's own count or faults.
+Authorization currentStatus() {
+  return static_cast<Authorization>(
+      sim::permission::status(sim::member(audioSection(), "microphone"), statusNames, refused));
+}
+
 }  // namespace
 
 Authorization microphoneStatus() {
   auto guard = sim::lock();
   sim::count("audio.microphoneStatus");
-  return static_cast<Authorization>(
-      sim::permission::status(sim::member(audioSection(), "microphone"), statusNames, refused));
+  // A failed check answers the rule's code as the status (by default denied).
+  if (auto failed = sim::fault("audio.microphoneStatus", refused)) return static_cast<Authorization>(*failed);
+  return currentStatus();
 }
 
 void requestMicrophoneAccess(std::function<void(bool)> done) {
   auto guard = sim::lock();
   sim::count("audio.requestMicrophoneAccess");
+  if (sim::fault("audio.requestMicrophoneAccess", sim::noCode)) {
+    // The system could not ask: no prompt is shown or kept, and access is not granted.
+    sim::scheduleBackground(sim::clockNow(), [done] { done(false); });
+    return;
+  }
   sim::record({{"event", "audio.requestAccess"}});
   const Json& audio = audioSection();
-  if (microphoneStatus() != Authorization::notDetermined) {
+  if (currentStatus() != Authorization::notDetermined) {
     // Already decided: the system answers at once with the kept decision, still on its own thread.
-    const bool granted = microphoneStatus() == Authorization::authorized;
+    const bool granted = currentStatus() == Authorization::authorized;
     sim::scheduleBackground(sim::clockNow(), [done, granted] { done(granted); });
     return;
   }
@@ -92,6 +105,7 @@ struct Engine::Impl {
   std::mutex m;
   bool running = false;
   bool tapInstalled = false;
+  bool unprepared = false;  // a failed prepare: the next start fails
   std::uint32_t bufferSize = 0;
   Format tapFormat;
   Tap tap;
@@ -115,6 +129,8 @@ Format Engine::inputFormat(int bus) const {
 }
 
 void Engine::installTap(int bus, std::uint32_t bufferSize, const Format& format, Tap tap) {
+  // Not installed: no buffer reaches the block, whatever the engine captures.
+  if (sim::fault("audio.installTap", sim::noCode)) return;
   {
     std::lock_guard<std::mutex> g(impl_->m);
     impl_->tapInstalled = true;
@@ -138,11 +154,22 @@ void Engine::removeTap(int bus) {
   sim::record({{"event", "audio.removeTap"}, {"bus", bus}});
 }
 
-void Engine::prepare() { sim::count("audio.prepare"); }
+void Engine::prepare() {
+  sim::count("audio.prepare");
+  // The engine could not take its resources: nothing is prepared, and its start fails.
+  const bool failed = sim::fault("audio.prepare", sim::noCode).has_value();
+  std::lock_guard<std::mutex> g(impl_->m);
+  impl_->unprepared = failed;
+}
 
 bool Engine::start() {
   auto guard = sim::lock();
-  if (flag("engineStartFails") || sim::fault("audio.start", sim::noCode)) {
+  bool unprepared = false;
+  {
+    std::lock_guard<std::mutex> g(impl_->m);
+    unprepared = std::exchange(impl_->unprepared, false);
+  }
+  if (unprepared || flag("engineStartFails") || sim::fault("audio.start", sim::noCode)) {
     sim::record({{"event", "audio.start"}, {"started", false}});
     return false;
   }

@@ -40,12 +40,17 @@ constexpr const char* statusNames[] = {"notDetermined", "restricted", "denied", 
 constexpr int refused = 2;  // denied
 constexpr const char* keyNames[] = {"fullName", "organizationName", "emailAddresses", "phoneNumbers"};
 constexpr const char* errorDomain = "CNErrorDomain";
+// CNErrorCodeAuthorizationDenied.
+constexpr std::int64_t authorizationDenied = 100;
 
 const Json& section() {
   static const Json empty = Json::object();
   const Json* s = member(world(), "contacts");
   return s && s->is_object() ? *s : empty;
 }
+
+// The permission as the world keeps it, without the check's own count or faults.
+int status() { return sim::permission::status(member(section(), "authorization"), statusNames, refused); }
 
 std::string textOf(const Json& object, const char* key) {
   const Json* v = member(object, key);
@@ -197,8 +202,9 @@ using sim::contacts::Record;
 int authorizationStatus() {
   auto guard = sim::lock();
   sim::count("contacts.authorizationStatus");
-  return sim::permission::status(sim::member(sim::contacts::section(), "authorization"), sim::contacts::statusNames,
-                                 sim::contacts::refused);
+  // A failed check answers the rule's code as the status (by default denied).
+  if (auto failed = sim::fault("contacts.authorizationStatus", sim::contacts::refused)) return *failed;
+  return sim::contacts::status();
 }
 
 Key descriptorForRequiredKeysForStyle(int) { return Key::fullName; }
@@ -206,6 +212,7 @@ Key descriptorForRequiredKeysForStyle(int) { return Key::fullName; }
 Predicate predicateForContactsMatchingName(std::string_view name) { return Predicate{std::string(name)}; }
 
 std::optional<std::string> stringFromContact(const Contact& contact, int) {
+  if (sim::fault("contacts.stringFromContact", sim::noCode)) return std::nullopt;
   const Record* r = sim::contacts::readable(contact, Key::fullName);
   return r ? r->fullName : std::nullopt;
 }
@@ -234,8 +241,14 @@ Store::~Store() = default;
 void Store::requestAccess(std::function<void(bool, std::optional<Error>)> done) {
   auto guard = sim::lock();
   sim::count("contacts.requestAccess");
+  if (auto failed = sim::fault("contacts.requestAccess", sim::contacts::authorizationDenied)) {
+    // The system could not ask: no prompt is shown or kept, and the answer comes at once.
+    const Error error{sim::contacts::errorDomain, *failed};
+    sim::scheduleBackground(sim::clockNow(), [done, error] { done(false, error); });
+    return;
+  }
   sim::record({{"event", "contacts.requestAccess"}});
-  const int now = authorizationStatus();
+  const int now = sim::contacts::status();
   if (now != statusNotDetermined) {
     // Already decided: the system answers at once with the kept decision, still on its own thread.
     const bool granted = now == statusAuthorized;
@@ -270,7 +283,8 @@ std::optional<Error> Store::enumerateContacts(const FetchRequest& request,
   sim::record({{"event", "contacts.enumerate"},
                {"keys", std::move(keys)},
                {"predicate", request.predicate ? Json{{"name", request.predicate->name}} : Json(nullptr)}});
-  if (authorizationStatus() != statusAuthorized) return Error{sim::contacts::errorDomain, 100};  // not authorized
+  if (sim::contacts::status() != statusAuthorized)
+    return Error{sim::contacts::errorDomain, sim::contacts::authorizationDenied};
   if (auto code = sim::fault("contacts.enumerate", 1)) return Error{sim::contacts::errorDomain, *code};
   const auto fault = sim::contacts::enumerateFault();
   std::vector<std::string> queryWords;

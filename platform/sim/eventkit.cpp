@@ -118,6 +118,12 @@ constexpr std::int64_t largestRecurrenceValue = std::numeric_limits<std::int32_t
 void request(EntityType type, const char* call, AccessCompletion completion) {
   auto guard = sim::lock();
   sim::count(std::string("eventkit.") + call);
+  if (auto failed = sim::fault(std::string("eventkit.") + call, code::internalFailure)) {
+    // The system could not ask: no prompt is shown or kept, and the completion comes at once.
+    const Error error{errorDomain, *failed};
+    sim::scheduleBackground(sim::clockNow(), [completion, error] { completion(false, error); });
+    return;
+  }
   sim::record({{"event", std::string("eventkit.") + call}, {"type", typeName(type)}});
   if (const int now = statusOf(type); now != status::notDetermined) {
     sim::scheduleBackground(sim::clockNow(),
@@ -196,6 +202,8 @@ bool idTaken(const Json& events, const std::string& id) {
 int authorizationStatus(EntityType type) {
   auto guard = sim::lock();
   sim::count("eventkit.authorizationStatus");
+  // A failed check answers the rule's code as the status (by default denied).
+  if (auto failed = sim::fault("eventkit.authorizationStatus", status::denied)) return *failed;
   return statusOf(type);
 }
 

@@ -47,6 +47,7 @@ void padTo(std::string& jpeg, std::size_t size) {
 std::optional<std::string> jpegRepresentation(const Context&, const PixelBuffer& buffer, ColorSpace, double quality) {
   const PixelBufferRef& pixels = buffer.ref();
   sim::count("image.jpeg");
+  if (sim::fault("image.jpegRepresentation", sim::noCode)) return std::nullopt;
   std::optional<std::size_t> size;
   {
     auto guard = sim::lock();

@@ -78,6 +78,9 @@ void deliverDuringRun(const std::shared_ptr<Manager::State>& state, std::uint64_
   });
 }
 
+// The permission as the world keeps it, without the check's own count or faults.
+int currentStatus() { return sim::permission::status(sim::member(section(), "authorization"), statusNames, refused); }
+
 // Appends the call to the world's record.
 void recordCall(const char* event, Json extra = Json::object()) {
   extra["event"] = event;
@@ -117,14 +120,18 @@ void Manager::setDesiredAccuracy(double metres) {
 int Manager::authorizationStatus() const {
   auto guard = sim::lock();
   sim::count("location.authorizationStatus");
-  return sim::permission::status(sim::member(section(), "authorization"), statusNames, refused);
+  // A failed check answers the rule's code as the status (by default denied).
+  if (auto failed = sim::fault("location.authorizationStatus", refused)) return *failed;
+  return currentStatus();
 }
 
 void Manager::requestWhenInUseAuthorization() {
   auto guard = sim::lock();
   sim::count("location.requestWhenInUseAuthorization");
+  // The system could not ask: no prompt is shown, and no change of the status follows.
+  if (sim::fault("location.requestWhenInUseAuthorization", sim::noCode)) return;
   recordCall("location.requestWhenInUseAuthorization");
-  if (authorizationStatus() != statusNotDetermined) return;  // decided already: no prompt
+  if (currentStatus() != statusNotDetermined) return;  // decided already: no prompt
   auto prompt = sim::permission::promptAnswer(sim::member(section(), "prompt"));
   if (!prompt) return;  // the user never answers
   const int answer = sim::permission::status(&prompt->answer, statusNames, refused);
@@ -144,6 +151,16 @@ void Manager::startUpdatingLocation() {
   {
     std::lock_guard<std::mutex> g(state_->m);
     if (state_->updating) return;  // already running: the timeline goes on
+    if (auto failed = sim::fault("location.startUpdatingLocation", errorLocationUnknown)) {
+      // Updates could not start: the failure alone reaches the delegate, as soon as the run loop
+      // turns; no update of the timeline follows.
+      std::weak_ptr<State> weak = state_;
+      dispatch::mainAsync([weak, error = Error{std::string(errorDomain), *failed}] {
+        sim::count("location.didFailWithError");
+        if (auto s = weak.lock(); s && s->delegate.didFailWithError) s->delegate.didFailWithError(error);
+      });
+      return;
+    }
     state_->updating = true;
     run = ++state_->run;
     recordCall("location.startUpdatingLocation", {{"desiredAccuracy", state_->desiredAccuracy}});
@@ -194,6 +211,8 @@ void Manager::startUpdatingLocation() {
 void Manager::stopUpdatingLocation() {
   auto guard = sim::lock();
   sim::count("location.stopUpdatingLocation");
+  // Not stopped: the timeline's updates and failures go on reaching the delegate.
+  if (sim::fault("location.stopUpdatingLocation", sim::noCode)) return;
   std::lock_guard<std::mutex> g(state_->m);
   state_->updating = false;
   ++state_->run;

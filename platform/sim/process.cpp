@@ -54,6 +54,8 @@ bool osVersionAtLeast(int major, int minor, int patch) {
 
 std::optional<std::string> homeFolder() {
   auto guard = sim::lock();
+  // The user's home cannot be looked up: none, as for a world without one.
+  if (sim::fault("process.homeFolder", sim::noCode)) return std::nullopt;
   // Only the world names a home: falling back to the environment's would let a test run on a real
   // machine read its user's own store. No home means no store.
   if (const Json* h = sim::member(sim::world(), "home"); h && h->is_string()) return h->get<std::string>();

@@ -35,6 +35,10 @@ namespace {
 // Keeps a world's sample repeats within what a test or benchmark could want.
 constexpr std::int64_t largestRepeat = 1000000;
 
+// The domain and code of the simulation's capture errors unless the world names others.
+constexpr const char* errorDomain = "sim.capture";
+constexpr std::int64_t failureCode = 1;
+
 const Json* section() { return sim::member(sim::world(), "capture"); }
 
 const Json* key(const char* name) {
@@ -46,7 +50,7 @@ const Json* key(const char* name) {
 std::optional<Error> failure(const char* name) {
   const Json* f = key(name);
   if (!f || f->is_null() || (f->is_boolean() && !f->get<bool>())) return std::nullopt;
-  Error e{"sim.capture", 1};
+  Error e{errorDomain, failureCode};
   if (const Json* d = sim::member(*f, "domain"); d && d->is_string()) e.domain = d->get<std::string>();
   if (const Json* c = sim::member(*f, "code"); c && c->is_number_integer()) e.code = c->get<std::int64_t>();
   return e;
@@ -178,6 +182,7 @@ void recordCountsAtExit() {
 bool preflightScreenCaptureAccess() {
   auto guard = sim::lock();
   sim::count("capture.preflight");
+  if (sim::fault("capture.preflightScreenCaptureAccess", sim::noCode)) return false;
   const Json* p = key("permitted");
   return p && p->is_boolean() && p->get<bool>();
 }
@@ -191,6 +196,7 @@ ShareableContent shareableContent(bool, bool onScreenWindowsOnly) {
     dispatch::Semaphore never;
     (void)never.wait(-1);
   }
+  if (auto code = sim::fault("capture.shareableContent", failureCode)) return {Error{errorDomain, *code}, {}};
   if (auto e = failure("contentFails")) return {std::move(e), {}};
   ShareableContent content;
   if (const Json* o = key("windows"); o && o->is_array()) {
@@ -205,9 +211,15 @@ ShareableContent shareableContent(bool, bool onScreenWindowsOnly) {
   return content;
 }
 
-std::optional<Json> sampleAttachments(const Sample& sample) { return sample.ref().attachments; }
+std::optional<Json> sampleAttachments(const Sample& sample) {
+  if (sim::fault("capture.sampleAttachments", sim::noCode)) return std::nullopt;
+  return sample.ref().attachments;
+}
 
-std::optional<image::PixelBuffer> imageBuffer(const Sample& sample) { return sample.ref().image; }
+std::optional<image::PixelBuffer> imageBuffer(const Sample& sample) {
+  if (sim::fault("capture.imageBuffer", sim::noCode)) return std::nullopt;
+  return sample.ref().image;
+}
 
 Stream makeStream(const Window& window, const Configuration& configuration, StopHandler didStop) {
   auto ref = std::make_shared<StreamRef>();
@@ -220,6 +232,7 @@ Stream makeStream(const Window& window, const Configuration& configuration, Stop
 std::optional<Error> addScreenOutput(const Stream& stream, const dispatch::SerialQueue& queue, SampleHandler handler) {
   {
     auto guard = sim::lock();
+    if (auto code = sim::fault("capture.addScreenOutput", failureCode)) return Error{errorDomain, *code};
     if (auto e = failure("addOutputFails")) return e;
   }
   stream.ref().queue = queue;
@@ -229,6 +242,7 @@ std::optional<Error> addScreenOutput(const Stream& stream, const dispatch::Seria
 
 std::optional<Error> startCapture(const Stream& stream) {
   auto guard = sim::lock();
+  if (auto code = sim::fault("capture.startCapture", failureCode)) return Error{errorDomain, *code};
   if (auto e = failure("startFails")) return e;
   StreamRef& s = stream.ref();
   if (!s.queue || !s.handler) return Error{"sim.capture", 2};

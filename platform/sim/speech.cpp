@@ -21,20 +21,34 @@ std::optional<sim::voice::RecognizerLocale> recognizerLocale(const std::string& 
   return std::nullopt;
 }
 
+// The permission as the world keeps it, without the check's own count or faults.
+Authorization currentStatus() {
+  return static_cast<Authorization>(
+      sim::permission::status(sim::member(speechSection(), "authorization"), statusNames, refused));
+}
+
 }  // namespace
 
 Authorization authorizationStatus() {
   auto guard = sim::lock();
   sim::count("speech.authorizationStatus");
-  return static_cast<Authorization>(
-      sim::permission::status(sim::member(speechSection(), "authorization"), statusNames, refused));
+  // A failed check answers the rule's code as the status (by default denied).
+  if (auto failed = sim::fault("speech.authorizationStatus", refused)) return static_cast<Authorization>(*failed);
+  return currentStatus();
 }
 
 void requestAuthorization(std::function<void(Authorization)> done) {
   auto guard = sim::lock();
   sim::count("speech.requestAuthorization");
+  if (auto failed = sim::fault("speech.requestAuthorization", refused)) {
+    // The system could not ask: no prompt is shown or kept, and the rule's code comes back at once
+    // as the status (by default denied).
+    const auto answer = static_cast<Authorization>(*failed);
+    sim::scheduleBackground(sim::clockNow(), [done, answer] { done(answer); });
+    return;
+  }
   sim::record({{"event", "speech.requestAuthorization"}});
-  if (Authorization now = authorizationStatus(); now != Authorization::notDetermined) {
+  if (Authorization now = currentStatus(); now != Authorization::notDetermined) {
     sim::scheduleBackground(sim::clockNow(), [done, now] { done(now); });
     return;
   }
@@ -146,7 +160,10 @@ bool Recognizer::isAvailable() const {
   return entry && entry->available;
 }
 
-bool Recognizer::supportsOnDeviceRecognition() const { return impl_->locale.onDevice; }
+bool Recognizer::supportsOnDeviceRecognition() const {
+  if (sim::fault("speech.supportsOnDeviceRecognition", sim::noCode)) return false;
+  return impl_->locale.onDevice;
+}
 
 RecognitionTask Recognizer::recognitionTask(RecognitionRequest& request, ResultHandler handler) const {
   auto task = std::make_shared<RecognitionTask::Impl>();

@@ -14,6 +14,9 @@ namespace vision {
 
 namespace {
 
+// The domain and code of recognition errors unless the world names others.
+constexpr const char* errorDomain = "sim.vision";
+constexpr std::int64_t failureCode = 1;
 constexpr const char* tesseractDomain = "sim.vision.tesseract";
 constexpr std::int64_t engineUnavailable = 1;
 
@@ -49,11 +52,12 @@ std::optional<Error> perform(std::string_view imageData, RecognizeTextRequest& r
   sim::count(request.recognitionLevel == recognitionLevelAccurate ? "vision.level:accurate" : "vision.level:other");
   if (request.usesLanguageCorrection) sim::count("vision.languageCorrection");
   request.results.reset();
+  if (auto code = sim::fault("vision.perform", failureCode)) return Error{errorDomain, *code};
   auto picture = sim::pictures::pictureOf(imageData);
   auto guard = sim::lock();
   const Json* e = picture ? sim::pictures::entry(*picture) : nullptr;
   if (const Json* fails = e ? sim::member(*e, "recognizeFails") : nullptr) {
-    Error error{"sim.vision", 1};
+    Error error{errorDomain, failureCode};
     if (const Json* d = sim::member(*fails, "domain"); d && d->is_string()) error.domain = d->get<std::string>();
     if (const Json* c = sim::member(*fails, "code"); c && c->is_number_integer()) error.code = c->get<std::int64_t>();
     return error;

@@ -488,4 +488,29 @@ TEST(DeskOpenMaps, OpensOnlyAWellFormedRouteInChrome) {
   }
 }
 
+// The home folder that cannot be looked up is no home folder: its applications are not found, and
+// nothing is opened in their place.
+TEST(DeskSwitchApp, AHomeFolderThatCannotBeLookedUpIsNone) {
+  Json world = baseWorld();
+  const Outcome clean = converse(world, {switchTo("Notes Pro")});
+  ASSERT_EQ(clean.replies, std::vector<Json>{ok(1, 620, "com.example.notespro", "Notes Pro")});
+  for (int nth = 1;; ++nth) {
+    world["faults"] = {{{"call", "process.homeFolder"}, {"nth", nth}}};
+    const Outcome o = converse(world, {switchTo("Notes Pro")});
+    bool faulted = false;
+    for (const Json& r : o.record) faulted = faulted || r.value("event", "") == "fault";
+    if (!faulted) {
+      EXPECT_GT(nth, 1);
+      break;
+    }
+    SCOPED_TRACE(nth);
+    ASSERT_EQ(o.replies.size(), 1u);
+    EXPECT_TRUE(o.replies[0] == none(1) || o.replies[0] == clean.replies[0]) << o.replies[0];
+    for (const Json& r : o.record) EXPECT_TRUE(r.value("event", "") != "open" || r == clean.record[0]) << r;
+  }
+  world["faults"] = {{{"call", "process.homeFolder"}, {"times", 1000000}}};
+  const Outcome never = converse(world, {switchTo("Notes Pro")});
+  EXPECT_EQ(never.replies, std::vector<Json>{none(1)});
+}
+
 }  // namespace

@@ -179,6 +179,7 @@ const std::vector<Call> calls = {
     {"ax.setAttributeValue", {-25204, -25202, -25200, -25205, -25201}},
     {"ax.setMessagingTimeout", {-25200, -25201}},
     {"ax.isProcessTrusted", {0}},
+    {"ax.owningPid", {0}},
     {"windowServer.copyWindowInfo", {0}},
     {"session.currentDictionary", {0}},
     {"workspace.frontmostApplication", {0}},

@@ -2,6 +2,7 @@
 // timeline turns into lines, and every way the stream ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/support/child.h"
@@ -284,6 +285,61 @@ TEST(DeskLiveWindow, ClosingInputWhileTheStreamStartsEndsWithStatusZero) {
   EXPECT_EQ(exit.status, 0);
   EXPECT_EQ(child.rest(), "");
   EXPECT_EQ(child.errors(), "");
+}
+
+// Every call of the stream's start and of each frame, failed one at a time through the world's
+// faults: a start that fails exits 1 with nothing written; a sample whose attachments, image or
+// rendering fail is skipped; a failed recognition ends the stream. Never a frame the clean run did
+// not give.
+TEST(DeskLiveWindowFaultWalk, EachCallFailedOnItsOwn) {
+  Json w = baseWorld();
+  w["capture"]["samples"] = {sample(0, "a"), sample(1, "b"), sample(2, "a"), sample(3, "c")};
+  w["capture"]["stop"] = {{"at", 5}};
+  const Streamed clean = stream(w);
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_EQ(clean.frames.size(), 4u);
+  struct Call {
+    const char* name;
+    std::vector<int> codes;  // 0: a call whose failure is an absent answer
+    bool startFails;         // failed, the stream does not start
+  } calls[] = {
+      {"capture.preflightScreenCaptureAccess", {0}, true},
+      // SCStreamError's user declined, failed to start, missing entitlements; a plain failure.
+      {"capture.shareableContent", {1, -3801, -3802, -3803}, true},
+      {"capture.addScreenOutput", {1, -3802}, true},
+      {"capture.startCapture", {1, -3801, -3802}, true},
+      {"capture.sampleAttachments", {0}, false},
+      {"capture.imageBuffer", {0}, false},
+      {"image.jpegRepresentation", {0}, false},
+      {"vision.perform", {1, -1}, false},
+  };
+  for (const Call& call : calls) {
+    for (int code : call.codes) {
+      for (int nth = 1;; ++nth) {
+        Json faulty = w;
+        faulty["faults"] = {{{"call", call.name}, {"nth", nth}, {"code", code}}};
+        const Streamed s = stream(faulty);
+        bool faulted = false;
+        for (const Json& r : s.world.at("record")) faulted = faulted || r.at("event") == "fault";
+        if (!faulted) {
+          EXPECT_GT(nth, 1) << "the stream never makes " << call.name;
+          break;
+        }
+        SCOPED_TRACE(std::string(call.name) + " #" + std::to_string(nth) + " code " + std::to_string(code));
+        EXPECT_EQ(s.err, "");
+        if (call.startFails) {
+          EXPECT_EQ(s.status, 1);
+          EXPECT_TRUE(s.frames.empty());
+        } else {
+          EXPECT_EQ(s.status, 0);
+          EXPECT_LT(s.frames.size(), clean.frames.size());
+          for (const Json& f : s.frames)
+            EXPECT_NE(std::find(clean.frames.begin(), clean.frames.end(), f), clean.frames.end()) << f;
+        }
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -219,6 +219,19 @@ TEST(DeskLoop, HapticIsPlayedAndRecorded) {
                 {{{"event", "haptic"}, {"pattern", 1}, {"performanceTime", 1}, {"time", 1767225600}, {"request", 1}}}));
 }
 
+// The system says nothing of a pattern it could not play: the answer stands, nothing is recorded.
+TEST(DeskLoop, AHapticTheSystemCannotPlayIsStillOk) {
+  e2e::TempDir dir;
+  const std::string path = e2e::writeWorld(dir, {{"faults", {{{"call", "haptics.perform"}}}}});
+  auto run =
+      e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", path}}, "{\"id\":1,\"op\":\"haptic\"}\n{\"id\":2,\"op\":\"haptic\"}\n");
+  EXPECT_EQ(run.lines(), (std::vector<std::string>{R"({"id":1,"status":"ok"})", R"({"id":2,"status":"ok"})"}));
+  const Json record = e2e::readWorld(path)["record"];
+  ASSERT_EQ(record.size(), 2u);
+  EXPECT_EQ(record[0]["event"], "fault");
+  EXPECT_EQ(record[1]["event"], "haptic");
+}
+
 TEST(DeskLoop, RepliesComeOneByOneAsRequestsArrive) {
   e2e::Child child(DESK_HELPER, {}, {{"SIM_WORLD", ""}});
   for (int id = 1; id <= 3; ++id) {

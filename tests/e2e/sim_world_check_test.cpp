@@ -183,6 +183,11 @@ TEST(SimWorldCheck, LikelyMistakesAreWarnedAboutWithoutFailing) {
        "$.windowList[0].kCGWindowOwnerPid: warning: looks like \"kCGWindowOwnerPID\" misspelt"},
       {"an application folder misspelt", R"({"installed": {"/Aplications": []}})",
        "$.installed./Aplications: warning: looks like \"/Applications\" misspelt"},
+      {"a fault's call misspelt (the rule never fires)", R"({"faults": [{"call": "eventkit.authorisationStatus"}]})",
+       "$.faults[0].call: warning: unknown call name \"eventkit.authorisationStatus\" "
+       "(\"eventkit.authorizationStatus\" misspelt?)"},
+      {"a fault's call of no area", R"({"faults": [{"call": "audio.record", "nth": 2}]})",
+       "$.faults[0].call: warning: unknown call name \"audio.record\""},
   };
   for (const auto& c : cases) {
     e2e::TempDir dir;
@@ -196,6 +201,41 @@ TEST(SimWorldCheck, LikelyMistakesAreWarnedAboutWithoutFailing) {
   e2e::TempDir dir;
   auto run = checkFile(dir.write("world.json", R"({"accessibility": [{"pid": 1, "AXRole": "AXApplication", "windows": [
       {"AXRole": "AXWindow", "AXSubrole": "AXStandardWindow", "AXTitle": "t", "AXCustomThing": 1}]}]})"));
+  EXPECT_EQ(run.exit.status, 0);
+  EXPECT_EQ(run.out, "");
+  // Nor do the calls of the permission checks and requests, the engine and the capture.
+  Json faults = Json::array();
+  for (const char* call : {"eventkit.authorizationStatus",
+                           "eventkit.requestFullAccessToEvents",
+                           "eventkit.requestFullAccessToReminders",
+                           "eventkit.requestAccess",
+                           "contacts.authorizationStatus",
+                           "contacts.requestAccess",
+                           "contacts.stringFromContact",
+                           "location.authorizationStatus",
+                           "location.requestWhenInUseAuthorization",
+                           "location.startUpdatingLocation",
+                           "location.stopUpdatingLocation",
+                           "audio.microphoneStatus",
+                           "audio.requestMicrophoneAccess",
+                           "audio.installTap",
+                           "audio.prepare",
+                           "speech.authorizationStatus",
+                           "speech.requestAuthorization",
+                           "speech.supportsOnDeviceRecognition",
+                           "capture.preflightScreenCaptureAccess",
+                           "capture.shareableContent",
+                           "capture.addScreenOutput",
+                           "capture.startCapture",
+                           "capture.sampleAttachments",
+                           "capture.imageBuffer",
+                           "image.jpegRepresentation",
+                           "vision.perform",
+                           "haptics.perform",
+                           "process.homeFolder",
+                           "ax.owningPid"})
+    faults.push_back({{"call", call}, {"code", 2}});
+  run = checkFile(dir.write("faults.json", Json{{"faults", faults}}.dump()));
   EXPECT_EQ(run.exit.status, 0);
   EXPECT_EQ(run.out, "");
 }

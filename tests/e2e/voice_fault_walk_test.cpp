@@ -7,12 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 const std::vector<const char*> calls = {
+    "speech.authorizationStatus",
+    "speech.requestAuthorization",
+    "audio.microphoneStatus",
+    "audio.requestMicrophoneAccess",
+    "speech.supportsOnDeviceRecognition",
+    "audio.installTap",
+    "audio.prepare",
     "speech.supportedLocales",
     "speech.makeRecognizer",
     "speech.isAvailable",
@@ -139,6 +148,84 @@ TEST(VoiceFaultWalk, ALiveClipGivesItsTranscriptOrNone) {
       EXPECT_EQ(o.run.out, "");
     }
   });
+}
+
+// ---- the permissions and the engine's preparation, each with the answer it must give ----
+
+const Json dictationWorld = {
+    {"osVersion", "14.5.0"},
+    {"speech",
+     {{"locales", Json::array({{{"identifier", "en_US"}, {"onDevice", true}}})},
+      {"authorization", "authorized"},
+      {"timeline", Json::array({{{"at", 0.1}, {"result", {{"text", "A"}}}},
+                                {{"at", 0.5}, {"result", {{"text", "A B"}, {"final", true}}}}})}}},
+    {"audio", {{"microphone", "authorized"}, {"input", {{"sampleRate", 48000}, {"channels", 1}}}, {"buffers", 2}}},
+};
+
+std::string errorThenEnd(const char* error) {
+  return Json{{"type", "error"}, {"error", error}}.dump() + "\n" + Json{{"type", "end"}}.dump() + "\n";
+}
+
+struct Failed {
+  const char* call;
+  std::optional<int> code;  // nothing: the call's default
+};
+
+// Fails the call at each of its occurrences; `answer` is the whole output it must give then, or
+// empty for the clean run's.
+void walkDictation(const Json& world, const Failed& f, const std::string& answer) {
+  const Outcome clean = runVoice(world, {"en-US"}, "");
+  ASSERT_FALSE(clean.run.out.empty());
+  for (int nth = 1;; ++nth) {
+    Json faulty = world;
+    Json rule = {{"call", f.call}, {"nth", nth}};
+    if (f.code) rule["code"] = *f.code;
+    faulty["faults"] = Json::array({rule});
+    const Outcome o = runVoice(faulty, {"en-US"}, "");
+    if (!faulted(o.world)) {
+      EXPECT_GT(nth, 1) << "dictation never makes " << f.call;
+      return;
+    }
+    SCOPED_TRACE(std::string(f.call) + " #" + std::to_string(nth) + " code " +
+                 (f.code ? std::to_string(*f.code) : "default"));
+    EXPECT_EQ(o.run.exit.status, 0) << "signal " << o.run.exit.signal;
+    EXPECT_EQ(o.run.out, answer.empty() ? clean.run.out : answer);
+    // A failed check or request keeps no answer for its permission.
+    if (std::string_view(f.call).starts_with("audio."))
+      EXPECT_EQ(o.world["audio"]["microphone"], world["audio"]["microphone"]);
+    else
+      EXPECT_EQ(o.world["speech"]["authorization"], world["speech"]["authorization"]);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(VoiceFaultWalk, AFailedPermissionCheckIsNotAllowed) {
+  const std::string notAllowed = errorThenEnd("not-allowed");
+  // A status that grants nothing: not allowed, before any audio is taken.
+  for (Failed f : {Failed{"speech.authorizationStatus", std::nullopt}, Failed{"speech.authorizationStatus", 1},
+                   Failed{"speech.authorizationStatus", 2}, Failed{"speech.authorizationStatus", 99},
+                   Failed{"audio.microphoneStatus", std::nullopt}, Failed{"audio.microphoneStatus", 1},
+                   Failed{"audio.microphoneStatus", 2}, Failed{"audio.microphoneStatus", 99}})
+    walkDictation(dictationWorld, f, notAllowed);
+  // "Not determined": the helper asks, and the system answers with the real state, granted.
+  walkDictation(dictationWorld, {"speech.authorizationStatus", 0}, "");
+  walkDictation(dictationWorld, {"audio.microphoneStatus", 0}, "");
+}
+
+TEST(VoiceFaultWalk, AFailedPermissionRequestIsNotAllowed) {
+  Json world = dictationWorld;
+  world["speech"]["authorization"] = "notDetermined";
+  world["speech"]["prompt"] = {{"answer", "authorized"}, {"after", 2}};
+  world["audio"]["microphone"] = "notDetermined";
+  world["audio"]["microphonePrompt"] = {{"answer", true}, {"after", 1}};
+  const std::string notAllowed = errorThenEnd("not-allowed");
+  for (Failed f : {Failed{"speech.requestAuthorization", std::nullopt}, Failed{"speech.requestAuthorization", 2},
+                   Failed{"speech.requestAuthorization", 0}, Failed{"audio.requestMicrophoneAccess", std::nullopt}})
+    walkDictation(world, f, notAllowed);
+}
+
+TEST(VoiceFaultWalk, AnEngineThatCannotPrepareIsAnAudioCaptureError) {
+  walkDictation(dictationWorld, {"audio.prepare", std::nullopt}, errorThenEnd("audio-capture"));
 }
 
 }  // namespace

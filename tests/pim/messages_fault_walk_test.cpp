@@ -31,6 +31,7 @@ const std::vector<Call> calls = {
     {"store.lock", {SQLITE_BUSY, SQLITE_IOERR_LOCK}},
     {"store.shmMap", {SQLITE_IOERR_SHMMAP, SQLITE_BUSY}},
     {"store.shmLock", {SQLITE_BUSY}},
+    {"process.homeFolder", {0}},
     {"scripting.scriptWithSource", {0}},
     {"scripting.executeAppleEvent", {-1708, -1712, -1743, -1728}},
 };

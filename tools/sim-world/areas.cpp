@@ -71,7 +71,102 @@ const Shape session{.kind = Kind::object, .anyKey = true, .othersAsIs = true, .k
 const Shape recordEntry{.kind = Kind::object, .anyKey = true, .about = "an object"};
 const Shape record{.kind = Kind::array, .items = &recordEntry, .about = "an array of objects"};
 const Shape firstCall{.kind = Kind::integer, .min = 1, .about = "an integer >= 1"};
-constexpr std::array faultFields{Field{"call", &text}, Field{"target", &text}, Field{"nth", &firstCall},
+// Every call the faults can fail, as each area's page lists it under "Faults": a rule naming another
+// call never fires.
+constexpr std::array callNames{
+    // core (world-format.md)
+    "session.currentDictionary"sv,
+    "workspace.runningApplications"sv,
+    "workspace.frontmostApplication"sv,
+    "workspace.applicationWithPid"sv,
+    "workspace.bundleIdentifier"sv,
+    "workspace.localizedName"sv,
+    "workspace.bundlePath"sv,
+    "workspace.executablePath"sv,
+    "workspace.activate"sv,
+    "process.homeFolder"sv,
+    "haptics.perform"sv,
+    // accessibility and the window server (world-accessibility.md)
+    "ax.copyAttributeValue"sv,
+    "ax.copyElementAtPosition"sv,
+    "ax.setAttributeValue"sv,
+    "ax.performAction"sv,
+    "ax.setMessagingTimeout"sv,
+    "ax.isProcessTrusted"sv,
+    "ax.owningPid"sv,
+    "windowServer.copyWindowInfo"sv,
+    // installed applications (world-applications.md)
+    "files.contentsOfDirectory"sv,
+    "files.bundleIdentifier"sv,
+    "workspace.runningApplicationsWithBundleIdentifier"sv,
+    "workspace.urlForApplicationWithBundleIdentifier"sv,
+    "workspace.open"sv,
+    // screen capture and pictures (world-capture.md, world-pictures.md)
+    "capture.preflightScreenCaptureAccess"sv,
+    "capture.shareableContent"sv,
+    "capture.addScreenOutput"sv,
+    "capture.startCapture"sv,
+    "capture.sampleAttachments"sv,
+    "capture.imageBuffer"sv,
+    "image.jpegRepresentation"sv,
+    "vision.perform"sv,
+    // Messages (world-pim.md)
+    "store.open"sv,
+    "store.read"sv,
+    "store.fileSize"sv,
+    "store.lock"sv,
+    "store.shmMap"sv,
+    "store.shmLock"sv,
+    "scripting.scriptWithSource"sv,
+    "scripting.executeAppleEvent"sv,
+    // calendars and reminders (world-eventkit.md)
+    "eventkit.authorizationStatus"sv,
+    "eventkit.requestFullAccessToEvents"sv,
+    "eventkit.requestFullAccessToReminders"sv,
+    "eventkit.requestAccess"sv,
+    "eventkit.calendarWithIdentifier"sv,
+    "eventkit.calendarsForEntityType"sv,
+    "eventkit.eventsMatching"sv,
+    "eventkit.saveEvent"sv,
+    "eventkit.fetchReminders"sv,
+    "eventkit.calendarItemWithIdentifier"sv,
+    "eventkit.saveReminder"sv,
+    // contacts (world-contacts.md)
+    "contacts.authorizationStatus"sv,
+    "contacts.requestAccess"sv,
+    "contacts.enumerate"sv,
+    "contacts.stringFromContact"sv,
+    // location (world-location.md)
+    "location.locationServicesEnabled"sv,
+    "location.authorizationStatus"sv,
+    "location.requestWhenInUseAuthorization"sv,
+    "location.startUpdatingLocation"sv,
+    "location.stopUpdatingLocation"sv,
+    // voice (world-voice.md)
+    "audio.microphoneStatus"sv,
+    "audio.requestMicrophoneAccess"sv,
+    "audio.inputFormat"sv,
+    "audio.makeFormat"sv,
+    "audio.makeBuffer"sv,
+    "audio.installTap"sv,
+    "audio.prepare"sv,
+    "audio.start"sv,
+    "speech.authorizationStatus"sv,
+    "speech.requestAuthorization"sv,
+    "speech.supportedLocales"sv,
+    "speech.makeRecognizer"sv,
+    "speech.isAvailable"sv,
+    "speech.supportsOnDeviceRecognition"sv,
+    "speech.recognitionTask"sv,
+    "transcriber.isAvailable"sv,
+    "transcriber.supportedLocale"sv,
+    "transcriber.installedLocales"sv,
+    "transcriber.start"sv,
+    "transcriber.results"sv,
+    "transcriber.finalize"sv,
+};
+const Shape callName{.kind = Kind::text, .known = callNames, .about = "call name"};
+constexpr std::array faultFields{Field{"call", &callName}, Field{"target", &text}, Field{"nth", &firstCall},
                                  Field{"times", &firstCall}, Field{"code", &integer}};
 const Shape callFault{
     .kind = Kind::object, .fields = faultFields, .about = "a fault object {call, target, nth, times, code}"};
