@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <chrono>
-#include <csignal>
-#include <thread>
-
 #ifndef PIM_HELPER
 #error PIM_HELPER names the built helper
 #endif
@@ -77,21 +72,21 @@ TEST(CalendarAccess, PromptAnsweredOnTheVirtualClockAndKept) {
   }
 }
 
-TEST(CalendarAccess, AnUnansweredPromptKeepsTheCommandWaiting) {
-  EventKitWorld w;
-  w.eventkit()["authorization"] = {{"event", "notDetermined"}};
-  w.write();
-  e2e::Child child(PIM_HELPER, {"calendar", "access"}, {{"SIM_WORLD", w.path()}});
-  child.closeInput();
-  // The prompt stays open: the helper is still waiting after a short real wait (no time-out of its
-  // own is crossed here), and has written nothing when it is ended.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(::waitpid(child.pid(), nullptr, WNOHANG), 0);
-  ::kill(child.pid(), SIGKILL);
-  const e2e::Exit exit = child.drain();
-  EXPECT_EQ(exit.signal, SIGKILL);
-  EXPECT_EQ(child.rest(), "");
-  EXPECT_EQ(w.recorded("eventkit.request").size(), 1u);
+TEST(CalendarAccess, TheCommandWaitsForThePromptWithoutATimeLimit) {
+  // The user answers a year after the prompt is shown: on the virtual clock every time-out the
+  // helper had of its own would be crossed first and end the wait with a refusal. The command still
+  // waits, asks once, and answers with what the user said.
+  constexpr double aYear = 365.0 * 24 * 60 * 60;
+  for (const bool answer : {true, false}) {
+    EventKitWorld w;
+    w.eventkit()["authorization"] = {{"event", "notDetermined"}};
+    w.eventkit()["prompt"] = {{"event", {{"answer", answer}, {"after", aYear}}}};
+    EXPECT_EQ(w.askCalendar("access", Json::object()), answer ? ok : denied);
+    const Json requests = w.recorded("eventkit.request");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["time"], 1767225600);
+    EXPECT_EQ(w.worldAfter()["eventkit"]["authorization"]["event"], answer ? "fullAccess" : "denied");
+  }
 }
 
 TEST(CalendarAccess, NoOtherCommandPrompts) {
