@@ -13,6 +13,24 @@ namespace {
 
 e2e::Run checkFile(const std::string& path) { return e2e::run(SIM_WORLD_TOOL, {"check", path}, {}, ""); }
 
+// A world text with one mistake, and how the check's first line about it begins.
+struct Mistake {
+  const char* name;
+  std::string text;
+  std::string says;  // the start of the line after the file name
+};
+
+// Checks the mistake's world text: the check ends with `status` and its output begins with the
+// file name and what the mistake says. Gives the run, for what the case checks besides.
+e2e::Run expectNamed(const Mistake& c, int status) {
+  e2e::TempDir dir;
+  const std::string path = dir.write("world.json", c.text);
+  auto run = checkFile(path);
+  EXPECT_EQ(run.exit.status, status) << c.name;
+  EXPECT_EQ(run.out.rfind(path + ": " + c.says, 0), 0u) << c.name << "\n" << run.out;
+  return run;
+}
+
 // Every world of demo/ and every world the documentation shows (its JSON blocks that are not
 // record entries or reports): a test writer copies them. The worlds the other tests write are checked as they
 // are written (tests/support/child.cpp).
@@ -107,11 +125,7 @@ TEST(SimWorldCheck, EveryDocumentedAreaPassesWithItsKeys) {
 }
 
 TEST(SimWorldCheck, EachMistakeIsNamedByItsPath) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string says;  // the start of the line after the file name
-  } cases[] = {
+  const Mistake cases[] = {
       {"a lone surrogate escape", R"({"contacts": {"contacts": [{"givenName": "\ud83d"}]}})",
        "$.contacts.contacts[0].givenName: not valid JSON"},
       {"a trailing comma", R"({"location": {"updates": [{"at": 1},]}})", "$.location.updates[1]: not valid JSON"},
@@ -149,22 +163,12 @@ TEST(SimWorldCheck, EachMistakeIsNamedByItsPath) {
        "$.capture.permited: unknown key (\"permitted\" misspelt?)"},
       {"a colour channel", R"({"images": {"doc": {"fill": [256, 0, 0]}}})", "$.images.doc.fill[0]: out of range"},
   };
-  for (const auto& c : cases) {
-    e2e::TempDir dir;
-    const std::string path = dir.write("world.json", c.text);
-    auto run = checkFile(path);
-    EXPECT_EQ(run.exit.status, 1) << c.name;
-    EXPECT_EQ(run.out.rfind(path + ": " + c.says, 0), 0u) << c.name << "\n" << run.out;
-  }
+  for (const auto& c : cases) expectNamed(c, 1);
 }
 
 // What the simulation takes but likely not as meant: warned about, the world still sound.
 TEST(SimWorldCheck, LikelyMistakesAreWarnedAboutWithoutFailing) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string says;
-  } cases[] = {
+  const Mistake cases[] = {
       {"an attribute key misspelt (the element would have no role)",
        R"({"accessibility": [{"pid": 1, "windows": [{"id": "w", "AXRoel": "AXWindow"}]}]})",
        "$.accessibility[0].windows[0].AXRoel: warning: looks like \"AXRole\" misspelt"},
@@ -190,11 +194,7 @@ TEST(SimWorldCheck, LikelyMistakesAreWarnedAboutWithoutFailing) {
        "$.faults[0].call: warning: unknown call name \"audio.record\""},
   };
   for (const auto& c : cases) {
-    e2e::TempDir dir;
-    const std::string path = dir.write("world.json", c.text);
-    auto run = checkFile(path);
-    EXPECT_EQ(run.exit.status, 0) << c.name;
-    EXPECT_EQ(run.out.rfind(path + ": " + c.says, 0), 0u) << c.name << "\n" << run.out;
+    const auto run = expectNamed(c, 0);
     EXPECT_EQ(run.lines().size(), 1u) << c.name << "\n" << run.out;
   }
   // Known names and attributes of the platform's own draw no warning.
