@@ -25,6 +25,11 @@ std::string hourly(int hour) {
   return text;
 }
 
+// An all-day event of "cal-work" from the day `start` to `end`, untitled.
+Json allDay(const std::string& id, const std::string& start, const std::string& end) {
+  return {{"id", id}, {"calendar", "cal-work"}, {"allDay", true}, {"start", start}, {"end", end}};
+}
+
 TEST(CalendarEvents, TheEarliest101AfterCancelledOnesAreDropped) {
   EventKitWorld w;
   // 150 events an hour apart, stored latest first; the 10 earliest are cancelled.
@@ -70,28 +75,14 @@ TEST(CalendarEvents, RecordsOfTimedAndAllDayEvents) {
               {"end", "2025-03-10T10:30:00"}});
   w.addEvent(
       {{"id", "fraction"}, {"calendar", "cal-work"}, {"start", "2025-03-10T09:00:00.750Z"}, {"end", 1741601400.999}});
-  w.addEvent({{"id", "day"},
-              {"calendar", "cal-work"},
-              {"title", "Offsite"},
-              {"allDay", true},
-              {"start", "2025-03-11"},
-              {"end", "2025-03-11T23:59:59"}});
-  w.addEvent({{"id", "day-midnight-end"},
-              {"calendar", "cal-work"},
-              {"allDay", true},
-              {"start", "2025-03-11"},
-              {"end", "2025-03-12"}});
-  w.addEvent({{"id", "day-no-length"},
-              {"calendar", "cal-work"},
-              {"allDay", true},
-              {"start", "2025-03-11"},
-              {"end", "2025-03-11"}});
-  w.addEvent({{"id", "tokyo-days"},
-              {"calendar", "cal-work"},
-              {"allDay", true},
-              {"timeZone", "Asia/Tokyo"},
-              {"start", "2025-03-11"},
-              {"end", "2025-03-13"}});
+  Json day = allDay("day", "2025-03-11", "2025-03-11T23:59:59");
+  day["title"] = "Offsite";
+  w.addEvent(day);
+  w.addEvent(allDay("day-midnight-end", "2025-03-11", "2025-03-12"));
+  w.addEvent(allDay("day-no-length", "2025-03-11", "2025-03-11"));
+  Json tokyo = allDay("tokyo-days", "2025-03-11", "2025-03-13");
+  tokyo["timeZone"] = "Asia/Tokyo";
+  w.addEvent(tokyo);
   const Json answer = w.askCalendar("events", range("2025-03-09T00:00:00Z", "2025-03-14T00:00:00Z"));
   const Json expected = Json::array({
       {{"id", "berlin"},
@@ -133,11 +124,7 @@ TEST(CalendarEvents, FloatingEventsAreReadInTheCurrentZone) {
     w.world["timeZone"] = k.zone;
     w.addEvent(
         {{"id", "wall"}, {"calendar", "cal-work"}, {"start", "2025-03-10T09:00:00"}, {"end", "2025-03-10T09:30:00"}});
-    w.addEvent({{"id", "day"},
-                {"calendar", "cal-work"},
-                {"allDay", true},
-                {"start", "2025-03-10"},
-                {"end", "2025-03-10T23:59:59"}});
+    w.addEvent(allDay("day", "2025-03-10", "2025-03-10T23:59:59"));
     const Json answer = w.askCalendar("events", range("2025-03-09T00:00:00Z", "2025-03-12T00:00:00Z"));
     ASSERT_TRUE(answer.contains("ok")) << answer;
     for (const Json& r : answer["ok"]) {

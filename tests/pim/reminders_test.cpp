@@ -18,6 +18,12 @@ Json reminder(const std::string& id, const std::string& list = "list-inbox") {
   return {{"id", id}, {"calendar", list}, {"title", "Task " + id}};
 }
 
+// The components a due instant is saved as, in the zone `zone`.
+Json savedDue(int year, int month, int day, int hour, int minute, int second, int nanosecond, const std::string& zone) {
+  return {{"year", year},     {"month", month},           {"day", day},      {"hour", hour}, {"minute", minute},
+          {"second", second}, {"nanosecond", nanosecond}, {"timeZone", zone}};
+}
+
 // A world with a read-only list and a second writable one beside the fixture's lists.
 void addLists(EventKitWorld& w) {
   w.eventkit()["calendars"].push_back(
@@ -306,59 +312,24 @@ TEST(Reminders, CreatesWithTheDueInstantKept) {
       {"due not an object", {{"due", "tomorrow"}}, nullptr, Json::object()},
       {"in Berlin",
        {{"due", {{"at", "2025-03-10T08:00:00Z"}, {"timeZone", "Europe/Berlin"}}}},
-       {{"year", 2025},
-        {"month", 3},
-        {"day", 10},
-        {"hour", 9},
-        {"minute", 0},
-        {"second", 0},
-        {"nanosecond", 0},
-        {"timeZone", "Europe/Berlin"}},
+       savedDue(2025, 3, 10, 9, 0, 0, 0, "Europe/Berlin"),
        {{"due", "2025-03-10T08:00:00Z"}, {"timeZone", "Europe/Berlin"}}},
       {"microseconds survive",
        {{"due", {{"at", "2025-03-10T08:00:00.123456Z"}, {"timeZone", "Europe/Berlin"}}}},
-       {{"year", 2025},
-        {"month", 3},
-        {"day", 10},
-        {"hour", 9},
-        {"minute", 0},
-        {"second", 0},
-        {"nanosecond", 123456000},
-        {"timeZone", "Europe/Berlin"}},
+       savedDue(2025, 3, 10, 9, 0, 0, 123456000, "Europe/Berlin"),
        {{"due", "2025-03-10T08:00:00Z"}, {"timeZone", "Europe/Berlin"}}},
       // 02:30 happens twice in Berlin that night; the zone reads it as the later instant.
       {"the first of a repeated hour",
        {{"due", {{"at", "2025-10-26T00:30:00Z"}, {"timeZone", "Europe/Berlin"}}}},
-       {{"year", 2025},
-        {"month", 10},
-        {"day", 26},
-        {"hour", 2},
-        {"minute", 30},
-        {"second", 0},
-        {"nanosecond", 0},
-        {"timeZone", "GMT+0200"}},
+       savedDue(2025, 10, 26, 2, 30, 0, 0, "GMT+0200"),
        {{"due", "2025-10-26T00:30:00Z"}, {"timeZone", "GMT+0200"}}},
       {"the second of a repeated hour",
        {{"due", {{"at", "2025-10-26T01:30:00Z"}, {"timeZone", "Europe/Berlin"}}}},
-       {{"year", 2025},
-        {"month", 10},
-        {"day", 26},
-        {"hour", 2},
-        {"minute", 30},
-        {"second", 0},
-        {"nanosecond", 0},
-        {"timeZone", "Europe/Berlin"}},
+       savedDue(2025, 10, 26, 2, 30, 0, 0, "Europe/Berlin"),
        {{"due", "2025-10-26T01:30:00Z"}, {"timeZone", "Europe/Berlin"}}},
       {"west of UTC with an offset",
        {{"notes", "bring cable"}, {"due", {{"at", "2025-03-09T23:30:00-11:00"}, {"timeZone", "Pacific/Pago_Pago"}}}},
-       {{"year", 2025},
-        {"month", 3},
-        {"day", 9},
-        {"hour", 23},
-        {"minute", 30},
-        {"second", 0},
-        {"nanosecond", 0},
-        {"timeZone", "Pacific/Pago_Pago"}},
+       savedDue(2025, 3, 9, 23, 30, 0, 0, "Pacific/Pago_Pago"),
        {{"due", "2025-03-10T10:30:00Z"}, {"timeZone", "Pacific/Pago_Pago"}}},
   };
   for (const auto& k : cases) {
