@@ -9,6 +9,7 @@
 #include "platform/io.h"
 #include "platform/sim/accessibility.h"
 #include "platform/sim/world.h"
+#include "tests/support/desk_world.h"
 #include "tests/support/world_fixture.h"
 
 #include <algorithm>
@@ -19,20 +20,15 @@ namespace {
 constexpr int host = 100;
 constexpr int app = 412;
 
-Json entry(int pid, int number, std::vector<double> b) {
-  return {{"kCGWindowOwnerPID", pid},
-          {"kCGWindowNumber", number},
-          {"kCGWindowLayer", 0},
-          {"kCGWindowBounds", {{"X", b[0]}, {"Y", b[1]}, {"Width", b[2]}, {"Height", b[3]}}}};
-}
+using deskworld::windowEntry;
 
 Json world() {
   return {{"session", {{"CGSSessionScreenIsLocked", false}}},
           {"parentPid", host},
           {"trusted", true},
-          {"applications", {{{"pid", app}, {"bundleId", "com.example.app"}, {"name", "App"}, {"policy", 0}}}},
+          {"applications", {deskworld::application(app, "com.example.app", "App")}},
           {"frontmost", app},
-          {"windowList", {entry(app, 304, {0, 0, 1000, 800}), entry(app, 305, {1100, 0, 300, 300})}},
+          {"windowList", {windowEntry(app, 304, {0, 0, 1000, 800}), windowEntry(app, 305, {1100, 0, 300, 300})}},
           {"accessibility",
            {{{"pid", app},
              {"focusedWindow", "win"},

@@ -10,6 +10,7 @@
 #include "desk/windows.h"
 #include "platform/io.h"
 #include "platform/sim/accessibility.h"
+#include "tests/support/desk_world.h"
 #include "tests/support/world_fixture.h"
 
 namespace {
@@ -17,12 +18,7 @@ namespace {
 constexpr int host = 100;
 constexpr int app = 412;
 
-Json entry(int pid, int number, std::vector<double> b) {
-  return {{"kCGWindowOwnerPID", pid},
-          {"kCGWindowNumber", number},
-          {"kCGWindowLayer", 0},
-          {"kCGWindowBounds", {{"X", b[0]}, {"Y", b[1]}, {"Width", b[2]}, {"Height", b[3]}}}};
-}
+using deskworld::windowEntry;
 
 // A window at (0, 0, 1000, 800): a field inside a toolbar, and a web area holding a link.
 Json tree() {
@@ -47,7 +43,7 @@ Json tree() {
 class Inspection : public WorldTest {
  protected:
   void use(Json list, Json apps, bool trusted = true) {
-    useWorld({{"session", {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}}},
+    useWorld({{"session", deskworld::unlockedSession()},
               {"trusted", trusted},
               {"parentPid", host},
               {"windowList", std::move(list)},
@@ -90,7 +86,7 @@ std::vector<std::string> described(const std::string& element) {
 }
 
 TEST_F(Inspection, HitReadsEachAttributeOnceInOrder) {
-  use({entry(app, 1, {0, 0, 1000, 800})}, {tree()});
+  use({windowEntry(app, 1, {0, 0, 1000, 800})}, {tree()});
   Json r = replyOf([] { desk::hit(1, 150, 20); });
   EXPECT_EQ(r["status"], "ok");
   EXPECT_EQ(r["chain"].size(), 2u);
@@ -108,7 +104,7 @@ TEST_F(Inspection, HitReadsEachAttributeOnceInOrder) {
 }
 
 TEST_F(Inspection, HitReadsThePageLast) {
-  use({entry(app, 1, {0, 0, 1000, 800})}, {tree()});
+  use({windowEntry(app, 1, {0, 0, 1000, 800})}, {tree()});
   Json r = replyOf([] { desk::hit(1, 150, 105); });
   EXPECT_EQ(r["pageTitle"], "Page");
   EXPECT_EQ(r["pageUrl"], "https://example.com/");
@@ -134,8 +130,8 @@ TEST_F(Inspection, HitAsksNothingOfTheTargetWhenItRefuses) {
     bool trusted;
     const char* status;
   } cases[] = {
-      {"no permission", {entry(app, 1, {0, 0, 1000, 800})}, false, "denied"},
-      {"host window", {entry(host, 2, {0, 0, 500, 500}), entry(app, 1, {0, 0, 1000, 800})}, true, "own"},
+      {"no permission", {windowEntry(app, 1, {0, 0, 1000, 800})}, false, "denied"},
+      {"host window", {windowEntry(host, 2, {0, 0, 500, 500}), windowEntry(app, 1, {0, 0, 1000, 800})}, true, "own"},
       {"no window", Json::array(), true, "none"},
   };
   for (auto& c : cases) {
@@ -146,8 +142,8 @@ TEST_F(Inspection, HitAsksNothingOfTheTargetWhenItRefuses) {
 }
 
 TEST_F(Inspection, WindowsGuardsEachApplicationOnce) {
-  use({entry(app, 1, {0, 0, 1000, 800}), entry(app, 2, {900, 700, 500, 500}), entry(533, 3, {0, 0, 100, 100}),
-       entry(app, 4, {5000, 5000, 10, 10})},
+  use({windowEntry(app, 1, {0, 0, 1000, 800}), windowEntry(app, 2, {900, 700, 500, 500}),
+       windowEntry(533, 3, {0, 0, 100, 100}), windowEntry(app, 4, {5000, 5000, 10, 10})},
       {tree(), {{"pid", 533}, {"windows", {{{"AXRole", "AXSecureTextField"}}}}}});
   Json r = replyOf([] { desk::windows(1, {50, 50, 900, 700}); });
   ASSERT_EQ(r["windows"].size(), 3u);
@@ -162,7 +158,7 @@ TEST_F(Inspection, WindowsGuardsEachApplicationOnce) {
 }
 
 TEST_F(Inspection, WindowsWithoutPermissionAsksNoApplication) {
-  use({entry(app, 1, {0, 0, 1000, 800}), entry(533, 3, {0, 0, 100, 100})},
+  use({windowEntry(app, 1, {0, 0, 1000, 800}), windowEntry(533, 3, {0, 0, 100, 100})},
       {tree(), {{"pid", 533}, {"windows", {{{"AXRole", "AXSecureTextField"}}}}}}, false);
   Json r = replyOf([] { desk::windows(1, {50, 50, 900, 700}); });
   ASSERT_EQ(r["windows"].size(), 2u);
@@ -181,7 +177,7 @@ TEST_F(Inspection, ARequestEndsWithinItsDeadlineWhateverTheApplicationsTake) {
   slowTree["windows"][0]["children"] = many;
   Json other = tree();
   other["pid"] = 533;
-  use({entry(app, 1, {0, 0, 1000, 800}), entry(533, 2, {0, 0, 1000, 800})}, {slowTree, other});
+  use({windowEntry(app, 1, {0, 0, 1000, 800}), windowEntry(533, 2, {0, 0, 1000, 800})}, {slowTree, other});
   const std::string requests[] = {R"({"id":1,"op":"windows","x":0,"y":0,"width":1000,"height":800})",
                                   R"({"id":1,"op":"hit","x":150,"y":20})"};
   for (const std::string& line : requests) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child.h"
+#include "tests/support/desk_world.h"
 
 namespace {
 
@@ -11,12 +12,11 @@ constexpr int host = 100;
 constexpr int slow = 412;
 constexpr int quick = 533;
 
-const Json unlocked = {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}};
-
 Json windowEntry(int pid, int number, const char* name) {
-  return {{"kCGWindowOwnerPID", pid}, {"kCGWindowNumber", number},
-          {"kCGWindowLayer", 0},      {"kCGWindowOwnerName", name},
-          {"kCGWindowName", name},    {"kCGWindowBounds", {{"X", 0}, {"Y", 0}, {"Width", 1000}, {"Height", 800}}}};
+  Json e = deskworld::windowEntry(pid, number, {0, 0, 1000, 800});
+  e["kCGWindowOwnerName"] = name;
+  e["kCGWindowName"] = name;
+  return e;
 }
 
 // A window holding groups nested `depth` deep around the point (500, 400), then `buttons` buttons.
@@ -31,27 +31,19 @@ Json deepWindow(int depth, int buttons) {
 
 // Application `slow` answers every request after `delay`; `quick` answers at once, listed after it.
 Json world(double delay, int depth, int buttons) {
-  return {{"session", unlocked},
+  return {{"session", deskworld::unlockedSession()},
           {"parentPid", host},
           {"trusted", true},
-          {"applications",
-           Json::array({{{"pid", slow}, {"bundleId", "com.example.slow"}, {"name", "Slow"}, {"policy", 0}},
-                        {{"pid", quick}, {"bundleId", "com.example.quick"}, {"name", "Quick"}, {"policy", 0}},
-                        {{"pid", host}, {"bundleId", "com.example.host"}, {"name", "Host"}, {"policy", 0}}})},
+          {"applications", Json::array({deskworld::application(slow, "com.example.slow", "Slow"),
+                                        deskworld::application(quick, "com.example.quick", "Quick"),
+                                        deskworld::application(host, "com.example.host", "Host")})},
           {"windowList", Json::array({windowEntry(slow, 1, "Slow"), windowEntry(quick, 2, "Quick")})},
           {"accessibility",
            Json::array({{{"pid", slow}, {"delay", delay}, {"windows", Json::array({deepWindow(depth, buttons)})}},
                         {{"pid", quick}, {"windows", Json::array({deepWindow(0, 0)})}}})}};
 }
 
-Json ask(const Json& w, const Json& request) {
-  e2e::TempDir dir;
-  auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", e2e::writeWorld(dir, w)}}, request.dump() + "\n");
-  EXPECT_EQ(run.exit.status, 0);
-  auto lines = run.lines();
-  EXPECT_EQ(lines.size(), 1u);
-  return lines.empty() ? Json() : Json::parse(lines[0]);
-}
+Json ask(const Json& w, const Json& request) { return e2e::replyTo(DESK_HELPER, w, request); }
 
 const Json windowsRequest = {{"id", 1}, {"op", "windows"}, {"x", 0}, {"y", 0}, {"width", 1000}, {"height", 800}};
 const Json hitRequest = {{"id", 1}, {"op", "hit"}, {"x", 500}, {"y", 400}};

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tests/support/child.h"
+#include "tests/support/desk_world.h"
 
 namespace {
 
@@ -12,12 +13,10 @@ constexpr int host = 100;
 constexpr int safari = 412;
 constexpr int mail = 533;
 
-Json entry(int pid, int number, std::vector<double> b, int layer = 0) {
-  return {{"kCGWindowOwnerPID", pid},
-          {"kCGWindowNumber", number},
-          {"kCGWindowLayer", layer},
-          {"kCGWindowOwnerName", pid == safari ? "Safari" : "Mail"},
-          {"kCGWindowBounds", {{"X", b[0]}, {"Y", b[1]}, {"Width", b[2]}, {"Height", b[3]}}}};
+Json entry(int pid, int number, const std::vector<double>& b, int layer = 0) {
+  Json e = deskworld::windowEntry(pid, number, b, layer);
+  e["kCGWindowOwnerName"] = pid == safari ? "Safari" : "Mail";
+  return e;
 }
 
 Json field(const char* id, const char* description, Json value, std::vector<double> frame,
@@ -48,7 +47,7 @@ Json baseWorld() {
                    field("phone", "Phone", "", {800, 100, 100, 20}),
                    field("age", "Age", 3, {100, 540, 50, 20}),
                    {{"id", "group"}, {"AXRole", "AXGroup"}, {"AXChildren", {{"code", -25205}}}}}}};
-  return {{"session", {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}}},
+  return {{"session", deskworld::unlockedSession()},
           {"parentPid", host},
           {"trusted", true},
           {"windowList",

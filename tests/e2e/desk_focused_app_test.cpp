@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tests/support/child.h"
+#include "tests/support/desk_world.h"
 
 namespace {
 
@@ -12,12 +13,12 @@ constexpr int host = 100;
 constexpr int safari = 412;
 
 Json baseWorld() {
-  return {{"session", {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}}},
+  return {{"session", deskworld::unlockedSession()},
           {"parentPid", host},
           {"trusted", true},
           {"applications",
-           {{{"pid", safari}, {"bundleId", "com.apple.Safari"}, {"name", "Safari"}, {"policy", 0}},
-            {{"pid", host}, {"bundleId", "com.example.host"}, {"name", "Host"}, {"policy", 0}}}},
+           {deskworld::application(safari, "com.apple.Safari", "Safari"),
+            deskworld::application(host, "com.example.host", "Host")}},
           {"frontmost", safari},
           {"accessibility",
            {{{"pid", safari},
@@ -42,16 +43,7 @@ Json baseWorld() {
 Json& tree(Json& w) { return w["accessibility"][0]; }
 Json& window(Json& w) { return tree(w)["windows"][0]; }
 
-Json ask(const Json& world) {
-  e2e::TempDir dir;
-  auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", e2e::writeWorld(dir, world)}},
-                      R"({"id":1,"op":"focusedApp"})"
-                      "\n");
-  EXPECT_EQ(run.exit.status, 0);
-  auto lines = run.lines();
-  EXPECT_EQ(lines.size(), 1u);
-  return lines.empty() ? Json() : Json::parse(lines[0]);
-}
+Json ask(const Json& world) { return e2e::replyTo(DESK_HELPER, world, {{"id", 1}, {"op", "focusedApp"}}); }
 
 Json ok(bool isProtected, const char* title = "Sign in", const char* app = "Safari",
         Json frame = {{"x", 10}, {"y", 20}, {"width", 800}, {"height", 600}}) {

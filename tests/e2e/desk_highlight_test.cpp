@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tests/support/child.h"
+#include "tests/support/desk_world.h"
 
 namespace {
 
@@ -12,12 +13,10 @@ constexpr int host = 100;
 constexpr int safari = 412;
 constexpr int mail = 533;
 
-Json entry(int pid, int number, std::vector<double> b, int layer = 0) {
-  return {{"kCGWindowOwnerPID", pid},
-          {"kCGWindowNumber", number},
-          {"kCGWindowLayer", layer},
-          {"kCGWindowOwnerName", pid == safari ? "Safari" : "Mail"},
-          {"kCGWindowBounds", {{"X", b[0]}, {"Y", b[1]}, {"Width", b[2]}, {"Height", b[3]}}}};
+Json entry(int pid, int number, const std::vector<double>& b, int layer = 0) {
+  Json e = deskworld::windowEntry(pid, number, b, layer);
+  e["kCGWindowOwnerName"] = pid == safari ? "Safari" : "Mail";
+  return e;
 }
 
 Json control(const char* id, const char* title, std::vector<double> frame, const char* role = "AXButton") {
@@ -48,7 +47,7 @@ Json baseWorld() {
                  {"AXRole", "AXWindow"},
                  {"frame", {1100, 0, 300, 300}},
                  {"children", {control("elsewhere", "Elsewhere", {1150, 50, 80, 20})}}};
-  return {{"session", {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}}},
+  return {{"session", deskworld::unlockedSession()},
           {"parentPid", host},
           {"trusted", true},
           {"windowList",
@@ -65,14 +64,7 @@ Json request(Json keys) {
   return r;
 }
 
-Json ask(const Json& world, const Json& req) {
-  e2e::TempDir dir;
-  auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", e2e::writeWorld(dir, world)}}, req.dump() + "\n");
-  EXPECT_EQ(run.exit.status, 0);
-  auto lines = run.lines();
-  EXPECT_EQ(lines.size(), 1u);
-  return lines.empty() ? Json() : Json::parse(lines[0]);
-}
+Json ask(const Json& world, const Json& req) { return e2e::replyTo(DESK_HELPER, world, req); }
 
 Json found(double x, double y, double w, double h) {
   return {{"id", 1}, {"status", "ok"}, {"frame", {{"x", x}, {"y", y}, {"width", w}, {"height", h}}}};

@@ -4,20 +4,16 @@
 #include <functional>
 
 #include "tests/support/child.h"
+#include "tests/support/desk_world.h"
 
 namespace {
 
 constexpr int host = 100;
 constexpr int safari = 412;
 
-const Json unlocked = {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}};
-
-Json entry(int pid, int number, std::vector<double> b, int layer = 0, const char* name = nullptr) {
-  Json e = {{"kCGWindowOwnerPID", pid},
-            {"kCGWindowNumber", number},
-            {"kCGWindowLayer", layer},
-            {"kCGWindowOwnerName", pid == safari ? "Safari" : "Other"},
-            {"kCGWindowBounds", {{"X", b[0]}, {"Y", b[1]}, {"Width", b[2]}, {"Height", b[3]}}}};
+Json entry(int pid, int number, const std::vector<double>& b, int layer = 0, const char* name = nullptr) {
+  Json e = deskworld::windowEntry(pid, number, b, layer);
+  e["kCGWindowOwnerName"] = pid == safari ? "Safari" : "Other";
   if (name) e["kCGWindowName"] = name;
   return e;
 }
@@ -51,17 +47,16 @@ Json safariWindow() {
 }
 
 Json baseWorld() {
-  return {{"session", unlocked},
+  return {{"session", deskworld::unlockedSession()},
           {"parentPid", host},
           {"trusted", true},
-          {"applications",
-           Json::array({{{"pid", safari},
-                         {"bundleId", "com.apple.Safari"},
-                         {"name", "Safari"},
-                         {"policy", 0},
-                         {"bundlePath", "/Applications/Safari.app"},
-                         {"executablePath", "/Applications/Safari.app/Contents/MacOS/Safari"}},
-                        {{"pid", host}, {"bundleId", "com.example.host"}, {"name", "Host"}, {"policy", 0}}})},
+          {"applications", Json::array({{{"pid", safari},
+                                         {"bundleId", "com.apple.Safari"},
+                                         {"name", "Safari"},
+                                         {"policy", 0},
+                                         {"bundlePath", "/Applications/Safari.app"},
+                                         {"executablePath", "/Applications/Safari.app/Contents/MacOS/Safari"}},
+                                        deskworld::application(host, "com.example.host", "Host")})},
           {"windowList", Json::array({entry(safari, 11, {0, 0, 1000, 800}, 0, "Start Page")})},
           {"accessibility", Json::array({{{"pid", safari}, {"windows", Json::array({safariWindow()})}}})}};
 }
@@ -114,13 +109,7 @@ struct Case {
 };
 
 Json hitAt(const Json& world, double x, double y) {
-  e2e::TempDir dir;
-  const std::string request = Json{{"id", 1}, {"op", "hit"}, {"x", x}, {"y", y}}.dump() + "\n";
-  auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", e2e::writeWorld(dir, world)}}, request);
-  EXPECT_EQ(run.exit.status, 0);
-  auto lines = run.lines();
-  EXPECT_EQ(lines.size(), 1u);
-  return lines.empty() ? Json() : Json::parse(lines[0]);
+  return e2e::replyTo(DESK_HELPER, world, {{"id", 1}, {"op", "hit"}, {"x", x}, {"y", y}});
 }
 
 void expectCases(const std::vector<Case>& cases) {

@@ -5,18 +5,14 @@
 #include <functional>
 
 #include "tests/support/child.h"
+#include "tests/support/desk_world.h"
 
 namespace {
 
 constexpr int host = 100;
 
-const Json unlocked = {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}};
-
-Json entry(int pid, int number, std::vector<double> b, const char* name = nullptr) {
-  Json e = {{"kCGWindowOwnerPID", pid},
-            {"kCGWindowNumber", number},
-            {"kCGWindowLayer", 0},
-            {"kCGWindowBounds", {{"X", b[0]}, {"Y", b[1]}, {"Width", b[2]}, {"Height", b[3]}}}};
+Json entry(int pid, int number, const std::vector<double>& b, const char* name = nullptr) {
+  Json e = deskworld::windowEntry(pid, number, b);
   if (name) e["kCGWindowName"] = name;
   return e;
 }
@@ -24,16 +20,15 @@ Json entry(int pid, int number, std::vector<double> b, const char* name = nullpt
 Json rect(double x, double y, double w, double h) { return {{"x", x}, {"y", y}, {"width", w}, {"height", h}}; }
 
 Json baseWorld() {
-  return {{"session", unlocked},
+  return {{"session", deskworld::unlockedSession()},
           {"parentPid", host},
           {"trusted", true},
-          {"applications",
-           Json::array({{{"pid", 412}, {"bundleId", "com.apple.Safari"}, {"name", "Safari"}, {"policy", 0}},
-                        {{"pid", 533},
-                         {"name", "Login"},
-                         {"policy", 0},
-                         {"executablePath", "/Applications/Login.app/Contents/MacOS/LoginTool"}},
-                        {{"pid", host}, {"bundleId", "com.example.host"}, {"name", "Host"}, {"policy", 0}}})},
+          {"applications", Json::array({deskworld::application(412, "com.apple.Safari", "Safari"),
+                                        {{"pid", 533},
+                                         {"name", "Login"},
+                                         {"policy", 0},
+                                         {"executablePath", "/Applications/Login.app/Contents/MacOS/LoginTool"}},
+                                        deskworld::application(host, "com.example.host", "Host")})},
           {"windowList",
            Json::array({entry(host, 1, {0, 0, 300, 300}, "Host panel"), entry(412, 2, {0, 0, 800, 600}, "Start Page"),
                         entry(533, 3, {500, 100, 400, 300}, "Sign in"), entry(412, 4, {700, 500, 600, 400})})},
@@ -63,15 +58,10 @@ const Json safariSecond = item(false, 412, "com.apple.Safari", "Safari", "", rec
 Json ok(Json items) { return {{"id", 1}, {"status", "ok"}, {"windows", std::move(items)}}; }
 Json status(const char* s) { return {{"id", 1}, {"status", s}}; }
 
-Json windowsIn(const Json& world, Json area) {
-  e2e::TempDir dir;
+Json windowsIn(const Json& world, const Json& area) {
   Json request = {{"id", 1}, {"op", "windows"}};
   request.update(area);
-  auto run = e2e::run(DESK_HELPER, {}, {{"SIM_WORLD", e2e::writeWorld(dir, world)}}, request.dump() + "\n");
-  EXPECT_EQ(run.exit.status, 0);
-  auto lines = run.lines();
-  EXPECT_EQ(lines.size(), 1u);
-  return lines.empty() ? Json() : Json::parse(lines[0]);
+  return e2e::replyTo(DESK_HELPER, world, request);
 }
 
 struct Case {

@@ -6,18 +6,14 @@
 #include <functional>
 
 #include "tests/support/child.h"
+#include "tests/support/desk_world.h"
 
 namespace {
 
 constexpr int host = 100;
 constexpr int app = 412;
 
-Json entry(int pid, int number, std::vector<double> b) {
-  return {{"kCGWindowOwnerPID", pid},
-          {"kCGWindowNumber", number},
-          {"kCGWindowLayer", 0},
-          {"kCGWindowBounds", {{"X", b[0]}, {"Y", b[1]}, {"Width", b[2]}, {"Height", b[3]}}}};
-}
+using deskworld::windowEntry;
 
 Json sample(double at, const char* picture) { return {{"at", at}, {"image", picture}}; }
 
@@ -27,7 +23,7 @@ Json baseWorld() {
           {"session", {{"CGSSessionScreenIsLocked", false}}},
           {"parentPid", host},
           {"trusted", true},
-          {"windowList", {entry(app, 304, {0, 0, 800, 600}), entry(533, 305, {0, 0, 300, 300})}},
+          {"windowList", {windowEntry(app, 304, {0, 0, 800, 600}), windowEntry(533, 305, {0, 0, 300, 300})}},
           {"accessibility",
            {{{"pid", app},
              {"windows",
@@ -106,7 +102,7 @@ TEST(DeskLiveWindow, CapturesAtMostTheLongerSideOf1024Pixels) {
   };
   for (const auto& c : cases) {
     Json w = baseWorld();
-    w["windowList"][0] = entry(app, 304, c.bounds);
+    w["windowList"][0] = windowEntry(app, 304, c.bounds);
     auto s = stream(w);
     ASSERT_EQ(s.world.at("record").size(), 2u);
     EXPECT_EQ(s.world["record"][0]["width"], c.width) << c.bounds[2];

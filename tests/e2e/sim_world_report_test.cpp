@@ -1,6 +1,7 @@
 // What a test reads from outside after a run: the report SIM_REPORT asks for (call counts, the
 // request trace, the virtual clock), and which request or command each record entry came from.
 #include "tests/support/child.h"
+#include "tests/support/desk_world.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,12 @@ constexpr int safari = 412;
 constexpr double clockStart = 1767225600;
 
 Json deskWorld() {
-  return {{"session", {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}}},
+  return {{"session", deskworld::unlockedSession()},
           {"parentPid", host},
           {"trusted", true},
           {"applications",
-           {{{"pid", safari}, {"bundleId", "com.apple.Safari"}, {"name", "Safari"}, {"policy", 0}},
-            {{"pid", host}, {"bundleId", "com.example.host"}, {"name", "Host"}, {"policy", 0}}}},
+           {deskworld::application(safari, "com.apple.Safari", "Safari"),
+            deskworld::application(host, "com.example.host", "Host")}},
           {"frontmost", safari},
           {"accessibility",
            {{{"pid", safari},

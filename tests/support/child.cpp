@@ -244,4 +244,13 @@ Run run(const std::string& program, const std::vector<std::string>& args, const 
   return r;
 }
 
+Json replyTo(const std::string& program, const Json& world, const Json& request) {
+  TempDir dir;
+  const auto r = run(program, {}, {{"SIM_WORLD", writeWorld(dir, world)}}, request.dump() + "\n");
+  EXPECT_EQ(r.exit.status, 0);
+  const auto lines = r.lines();
+  EXPECT_EQ(lines.size(), 1u);
+  return lines.empty() ? Json() : Json::parse(lines[0]);
+}
+
 }  // namespace e2e

@@ -102,4 +102,8 @@ struct Run {
 Run run(const std::string& program, const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
         std::string_view input);
 
+// Runs the request loop of `program` on `world` with the one request line: expects it to exit with
+// status 0 after one reply line, and gives that line's JSON (null when there is none).
+Json replyTo(const std::string& program, const Json& world, const Json& request);
+
 }  // namespace e2e
