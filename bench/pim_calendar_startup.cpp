@@ -6,15 +6,12 @@
 // 1.3 times) is met.
 //
 //   bench_pim_calendar_startup [--runs R]
-#include "bench/support/spawn.h"
+#include "bench/support/startup_rounds.h"
 
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,41 +28,27 @@ namespace {
 
 constexpr double floorRatioGoal = 1.3;
 
-double runOnce(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& out) {
-  const auto start = std::chrono::steady_clock::now();
-  const bench::Spawned child = bench::spawn(argv, env);
-  close(child.in);
-  out.clear();
-  char buffer[65536];
-  for (ssize_t n; (n = read(child.out, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-  close(child.out);
-  int status = 0;
-  waitpid(child.pid, &status, 0);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Medians of each program, run in turn for `runs` rounds after one round to warm the page cache.
 std::vector<double> medians(int runs, const std::vector<std::vector<std::string>>& programs,
                             const std::vector<std::string>& env, std::vector<std::string>& outs) {
   outs.assign(programs.size(), "");
-  for (std::size_t k = 0; k < programs.size(); ++k) runOnce(programs[k], env, outs[k]);
+  double ms = 0;
+  for (std::size_t k = 0; k < programs.size(); ++k) outs[k] = bench::timedRun(programs[k], env, "", ms);
   std::vector<std::vector<double>> times(programs.size());
   for (int i = 0; i < runs; ++i)
-    for (std::size_t k = 0; k < programs.size(); ++k) times[k].push_back(runOnce(programs[k], env, outs[k]));
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      outs[k] = bench::timedRun(programs[k], env, "", ms);
+      times[k].push_back(ms);
+    }
   std::vector<double> out;
-  for (auto& t : times) {
-    std::sort(t.begin(), t.end());
-    out.push_back(t[t.size() / 2]);
-  }
+  for (const auto& t : times) out.push_back(bench::median(t));
   return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 200;
-  for (int i = 1; i + 1 < argc; i += 2)
-    if (std::string(argv[i]) == "--runs") runs = std::stoi(argv[i + 1]);
+  const int runs = bench::runsFromArguments(argc, argv, 200);
   const fs::path helper = PIM_HELPER;
   const fs::path floorProgram = PIM_WORLD_FLOOR;
   const fs::path world = fs::temp_directory_path() / ("pim-calendar-startup-" + std::to_string(getpid()) + ".json");

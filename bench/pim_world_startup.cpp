@@ -8,13 +8,8 @@
 // alike.
 //
 //   bench_pim_world_startup [--runs R]
-#include <nlohmann/json.hpp>
-
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/spawn.h"
+#include "bench/support/padded_world.h"
+#include "bench/support/startup_rounds.h"
 
 #ifndef PIM_HELPER
 #error PIM_HELPER names the built helper
@@ -36,48 +32,14 @@ namespace {
 constexpr double floorRatioGoal = 1.3;
 constexpr std::size_t largeWorldBytes = 2560 * 1024;
 
-double runOnce(const std::string& program, const std::vector<std::string>& args, const fs::path& world,
-               std::string& out) {
-  std::vector<std::string> argv = {program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const auto start = std::chrono::steady_clock::now();
-  const bench::Spawned child = bench::spawn(argv, {"SIM_WORLD=" + world.string(), "HOME=/nonexistent"});
-  if (write(child.in, "{}", 2) < 0) std::abort();
-  close(child.in);
-  out.clear();
-  char buffer[4096];
-  for (ssize_t n; (n = read(child.out, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-  close(child.out);
-  int status = 0;
-  waitpid(child.pid, &status, 0);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 json smallWorld() { return {{"osVersion", "14.5.0"}, {"contacts", {{"authorization", "authorized"}}}}; }
 
-json largeWorld() {
-  json world = smallWorld();
-  json children = json::array();
-  std::size_t size = 0;
-  for (int i = 0; size < largeWorldBytes; ++i) {
-    json e = {{"id", "e" + std::to_string(i)},
-              {"AXRole", "AXStaticText"},
-              {"AXValue", std::string(60, 'x')},
-              {"frame", {i % 1000, i / 1000, 80, 20}}};
-    size += e.dump().size() + 1;
-    children.push_back(std::move(e));
-  }
-  world["accessibility"] =
-      json::array({{{"pid", 500}, {"windows", json::array({{{"id", "w"}, {"children", children}}})}}});
-  return world;
-}
+json largeWorld() { return bench::padded(smallWorld(), largeWorldBytes); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 31;
-  for (int i = 1; i + 1 < argc; i += 2)
-    if (std::string(argv[i]) == "--runs") runs = std::stoi(argv[i + 1]);
+  const int runs = bench::runsFromArguments(argc, argv, 31);
   const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   const fs::path dir = base / ("bench-pim-world-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -96,18 +58,21 @@ int main(int argc, char** argv) {
       {"floor, small world", PIM_WORLD_FLOOR, {}, small},
       {"floor, 2.5 MB world", PIM_WORLD_FLOOR, {}, large},
   };
+  auto runOnce = [](const Program& p, double& ms) {
+    std::vector<std::string> argv = {p.program};
+    argv.insert(argv.end(), p.args.begin(), p.args.end());
+    return bench::timedRun(argv, {"SIM_WORLD=" + p.world.string(), "HOME=/nonexistent"}, "{}", ms);
+  };
   std::vector<std::vector<double>> times(std::size(programs));
-  std::string out;
-  for (const auto& p : programs) runOnce(p.program, p.args, p.world, out);  // warm the page cache
+  double ms = 0;
+  for (const auto& p : programs) runOnce(p, ms);  // warm the page cache
   for (int i = 0; i < runs; ++i)
     for (std::size_t k = 0; k < std::size(programs); ++k) {
-      times[k].push_back(runOnce(programs[k].program, programs[k].args, programs[k].world, out));
+      const std::string out = runOnce(programs[k], ms);
+      times[k].push_back(ms);
       if (out != "{\"ok\":true}\n") std::cerr << "unexpected answer from " << programs[k].name << ": " << out;
     }
-  auto median = [&](std::size_t k) {
-    std::sort(times[k].begin(), times[k].end());
-    return times[k][times[k].size() / 2];
-  };
+  auto median = [&](std::size_t k) { return bench::median(times[k]); };
   for (std::size_t k = 0; k < std::size(programs); ++k)
     std::printf("%-24s %8.2f ms (%zu KiB world)\n", programs[k].name.c_str(), median(k),
                 static_cast<std::size_t>(fs::file_size(programs[k].world) / 1024));

@@ -3,6 +3,7 @@
 // closed). Goal: within 1.3 times the floor, whatever the world's size (an empty world, 0.5 MB and
 // 2.5 MB). The journal is kept open between actions, so an action costs less than the floor; the
 // write alone to an open file is shown beside it.
+#include "bench/support/padded_world.h"
 #include "platform/sim/world.h"
 #include "platform/sim/world_journal.h"
 
@@ -29,20 +30,7 @@ fs::path scratch() {
 
 // A world of about `bytes`: accessibility trees of many elements, which a tap never reads.
 Json worldOf(std::size_t bytes) {
-  Json world = {{"session", {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}}}};
-  Json children = Json::array();
-  std::size_t size = 0;
-  for (int i = 0; size < bytes; ++i) {
-    Json e = {{"id", "e" + std::to_string(i)},
-              {"AXRole", "AXStaticText"},
-              {"AXValue", std::string(60, 'x')},
-              {"frame", {i % 1000, i / 1000, 80, 20}}};
-    size += e.dump().size() + 1;
-    children.push_back(std::move(e));
-  }
-  world["accessibility"] =
-      Json::array({{{"pid", 500}, {"windows", Json::array({{{"id", "w"}, {"children", children}}})}}});
-  return world;
+  return bench::padded({{"session", {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}}}}, bytes);
 }
 
 const Json tap = {{"event", "haptic"}, {"pattern", 1}, {"performanceTime", 1}};

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -30,14 +31,14 @@ struct StartupCase {
   std::string expected;  // the start of the answer line
 };
 
-// One run of argv with the world file written first (runs keep their changes, so each starts from
-// the same world). Gives the output; `ms` the wall time from start to exit.
-inline std::string runWithWorld(const std::vector<std::string>& argv, const std::string& world,
-                                const std::filesystem::path& worldPath, double& ms) {
-  std::ofstream(worldPath) << world;
+// One run of argv with exactly the environment `env`: `input` written to its standard input, which
+// is then closed, its output read to the end, its exit waited for. Gives the output; `ms` the wall
+// time from start to exit.
+inline std::string timedRun(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                            std::string_view input, double& ms) {
   const auto start = std::chrono::steady_clock::now();
-  const Spawned child = spawn(argv, {"SIM_WORLD=" + worldPath.string(), "HOME=/nonexistent"});
-  if (::write(child.in, "{}", 2) < 0) std::abort();
+  const Spawned child = spawn(argv, env);
+  if (!input.empty() && ::write(child.in, input.data(), input.size()) < 0) std::abort();
   ::close(child.in);
   std::string text;
   char buffer[4096];
@@ -47,6 +48,20 @@ inline std::string runWithWorld(const std::vector<std::string>& argv, const std:
   ::waitpid(child.pid, &status, 0);
   ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return text;
+}
+
+// One run of argv with the world file written first (runs keep their changes, so each starts from
+// the same world) and "{}" as its input. Gives the output; `ms` the wall time from start to exit.
+inline std::string runWithWorld(const std::vector<std::string>& argv, const std::string& world,
+                                const std::filesystem::path& worldPath, double& ms) {
+  std::ofstream(worldPath) << world;
+  return timedRun(argv, {"SIM_WORLD=" + worldPath.string(), "HOME=/nonexistent"}, "{}", ms);
+}
+
+// The median of the times.
+inline double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 // `--runs R` from the command line, else `fallback`.
@@ -91,15 +106,10 @@ inline bool compareWithFloor(const char* tag, const std::vector<StartupCase>& ca
         std::cerr << "unexpected answer for " << cases[k / 2].name << ": " << out;
       times[k].push_back(ms);
     }
-  auto median = [&](std::size_t k) {
-    std::sort(times[k].begin(), times[k].end());
-    return times[k][times[k].size() / 2];
-  };
-
   bool met = true;
   std::printf("%-34s %10s %10s %7s %s\n", "case", "helper ms", "floor ms", "ratio", "goal ms");
   for (std::size_t c = 0; c < cases.size(); ++c) {
-    const double helperMs = median(2 * c), floorMs = median(2 * c + 1);
+    const double helperMs = median(times[2 * c]), floorMs = median(times[2 * c + 1]);
     const double goal = ratioGoal * floorMs + allowanceMs;
     const bool ok = helperMs <= goal;
     met = met && ok;
