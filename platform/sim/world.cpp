@@ -13,7 +13,6 @@
 #include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <vector>
 
 namespace sim {
@@ -104,14 +103,6 @@ double startClock(const Json& world) {
   return defaultClock;
 }
 
-std::optional<std::string> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return std::move(buf).str();
-}
-
 void closeJournal(State& s) {
   if (s.journalFd >= 0) ::close(s.journalFd);
   s.journalFd = -1;
@@ -128,12 +119,13 @@ void readFile(State& s) {
   s.text.reset();
   s.journal.reset();
   s.journalEndsLine = true;
-  auto text = readAll(*s.path);
+  auto text = journal::readAll(*s.path);
   if (!text) return;
   s.text = {{text->size(), journal::fingerprint(*text)}};
   auto parsed = json::parse(*text);
   if (parsed && parsed->is_object()) s.world = std::move(*parsed);
-  if (auto j = readAll(journal::pathFor(*s.path)); j && journal::apply(s.world, *j, s.text->first, s.text->second)) {
+  if (auto j = journal::readAll(journal::pathFor(*s.path));
+      j && journal::apply(s.world, *j, s.text->first, s.text->second)) {
     s.journal = static_cast<off_t>(j->size());
     s.journalEndsLine = j->empty() || j->back() == '\n';
   }

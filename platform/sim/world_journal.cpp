@@ -9,14 +9,6 @@ namespace {
 
 constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;
 
-std::optional<std::string> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return std::move(buf).str();
-}
-
 // The tokens of a JSON pointer ("/a/b~1c" is a, b/c), or nothing when it is not one.
 std::optional<std::vector<std::string>> tokensOf(const std::string& pointer) {
   if (pointer.empty() || pointer[0] != '/') return std::nullopt;
@@ -160,6 +152,14 @@ bool apply(Json& world, std::string_view text, std::uint64_t size, std::uint64_t
     }
   }
   return true;
+}
+
+std::optional<std::string> readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream buf;
+  buf << in.rdbuf();
+  return std::move(buf).str();
 }
 
 std::optional<Json> readWorld(const std::string& path) {

@@ -39,6 +39,9 @@ std::string line(const std::vector<std::pair<std::string, std::optional<Json>>>&
 // the journal belongs to another text and was left unread.
 bool apply(Json& world, std::string_view text, std::uint64_t size, std::uint64_t print);
 
+// The whole text of the file at `path` (a world or its journal), or nothing when it cannot be read.
+std::optional<std::string> readAll(const std::string& path);
+
 // The world file at `path` as the simulation reads it: its text, then its journal. Nothing when the
 // file cannot be read or is not a JSON object.
 std::optional<Json> readWorld(const std::string& path);
