@@ -1,11 +1,10 @@
 #include "platform/sim/tesseract/engine.h"
 
+#include "platform/foundation/jpeg_decode.h"
+
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
-#include <jpeglib.h>
-#include <csetjmp>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,56 +21,6 @@ enum ErrorCode : int { engineUnavailable = 1, notAJpeg = 2, recognitionFailed = 
 constexpr const char* language = "eng";
 // Screen pixels: the engine would otherwise guess a resolution (and say so on standard error).
 constexpr int screenDpi = 96;
-
-struct Decoded {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-};
-
-struct JpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-// Bad bytes end the decoding here instead of libjpeg's default, which ends the process. libjpeg's
-// error handler must not return, and an exception must not cross its C frames: the jump is
-// libjpeg's own documented way out.
-[[noreturn]] void onJpegError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);  // NOLINT(cert-err52-cpp)
-}
-void silence(j_common_ptr, int) {}
-
-std::optional<Decoded> decode(std::string_view jpeg) {
-  jpeg_decompress_struct cinfo{};
-  JpegError error{};
-  cinfo.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = onJpegError;
-  error.manager.emit_message = silence;
-  Decoded d;
-  if (setjmp(error.jump)) {  // NOLINT(cert-err52-cpp): see onJpegError
-    jpeg_destroy_decompress(&cinfo);
-    return std::nullopt;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
-    jpeg_destroy_decompress(&cinfo);
-    return std::nullopt;
-  }
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  d.width = static_cast<int>(cinfo.output_width);
-  d.height = static_cast<int>(cinfo.output_height);
-  const std::size_t stride = static_cast<std::size_t>(d.width) * 3;
-  d.rgb.resize(stride * static_cast<std::size_t>(d.height));
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = d.rgb.data() + static_cast<std::size_t>(cinfo.output_scanline) * stride;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return d;
-}
 
 // One engine per setting of language correction, loaded on first use: loading the model costs far
 // more than reading a frame. The engine is not thread-safe; one recognition runs at a time.
@@ -112,7 +61,7 @@ void trimEnd(std::string& s) {
 
 extern "C" int simTesseractRecognize(const char* jpeg, std::size_t size, int languageCorrection, SimTesseractLine line,
                                      void* context) {
-  auto pixels = decode(std::string_view(jpeg, size));
+  auto pixels = ::jpeg::toRgb(std::string_view(jpeg, size));
   if (!pixels) return notAJpeg;
   std::lock_guard guard(engines().m);
   // One frame is read at a time on the frames queue: the engine's worker threads would only spin
@@ -121,7 +70,7 @@ extern "C" int simTesseractRecognize(const char* jpeg, std::size_t size, int lan
   omp_set_max_active_levels(0);
   ::tesseract::TessBaseAPI* api = engineFor(languageCorrection != 0);
   if (!api) return engineUnavailable;
-  api->SetImage(pixels->rgb.data(), pixels->width, pixels->height, 3, pixels->width * 3);
+  api->SetImage(pixels->pixels.data(), pixels->width, pixels->height, 3, pixels->width * 3);
   api->SetSourceResolution(screenDpi);
   if (api->Recognize(nullptr) != 0) {
     api->Clear();
