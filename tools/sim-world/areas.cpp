@@ -22,6 +22,11 @@ const Shape texts{.kind = Kind::array, .items = &text, .about = "an array of tex
 const Shape secondsList{.kind = Kind::array, .items = &seconds, .about = "an array of seconds"};
 const Shape times{.kind = Kind::array, .items = &time, .about = "an array of times"};
 
+// A status: one of `names`, or its integer 0..max.
+constexpr Shape statusOf(std::span<const std::string_view> names, double max) {
+  return {.kind = Kind::status, .min = 0, .max = max, .names = names, .about = "a status name or its integer"};
+}
+
 // ---- installed applications and opening them (world-applications.md) ----
 constexpr std::array openFields{Field{"after", &seconds}, Field{"fails", &boolean}, Field{"never", &boolean}};
 const Shape open{.kind = Kind::object, .fields = openFields, .about = "an open object {after, fails, never}"};
@@ -334,26 +339,21 @@ constexpr std::array attributeNames{
 const Shape roleText{.kind = Kind::text, .known = roleNames, .about = "role name"};
 const Shape subroleText{.kind = Kind::text, .known = subroleNames, .about = "subrole name"};
 const Shape anyValue{.kind = Kind::any};
-constexpr std::array roleAnswerFields{
-    Field{"code", &integer},
-    Field{"delay", &seconds},
-    Field{"value", &roleText},
-    Field{"setCode", &integer},
+// An attribute whose value is a `value`: that value, an answer object {code, delay, value, setCode},
+// or a value of any other kind, taken as it is.
+template <const Shape& value>
+struct Answer {
+  static constexpr std::array fields{
+      Field{"code", &integer},
+      Field{"delay", &seconds},
+      Field{"value", &value},
+      Field{"setCode", &integer},
+  };
+  static inline const Shape object{.kind = Kind::object, .fields = fields, .othersAsIs = true, .about = "an answer"};
+  static constexpr std::array<const Shape*, 3> forms{&value, &object, &anyValue};
 };
-const Shape roleAnswerObject{
-    .kind = Kind::object, .fields = roleAnswerFields, .othersAsIs = true, .about = "an answer"};
-constexpr std::array<const Shape*, 3> roleForms{&roleText, &roleAnswerObject, &anyValue};
-const Shape role{.kind = Kind::either, .alternatives = roleForms, .about = "a role"};
-constexpr std::array subroleAnswerFields{
-    Field{"code", &integer},
-    Field{"delay", &seconds},
-    Field{"value", &subroleText},
-    Field{"setCode", &integer},
-};
-const Shape subroleAnswerObject{
-    .kind = Kind::object, .fields = subroleAnswerFields, .othersAsIs = true, .about = "an answer"};
-constexpr std::array<const Shape*, 3> subroleForms{&subroleText, &subroleAnswerObject, &anyValue};
-const Shape subrole{.kind = Kind::either, .alternatives = subroleForms, .about = "a subrole"};
+const Shape role{.kind = Kind::either, .alternatives = Answer<roleText>::forms, .about = "a role"};
+const Shape subrole{.kind = Kind::either, .alternatives = Answer<subroleText>::forms, .about = "a subrole"};
 extern const Shape element;
 const Shape elements{.kind = Kind::array, .items = &element, .about = "an array of elements"};
 const Shape frame{.kind = Kind::array, .items = &number, .about = "[x, y, width, height]"};
@@ -427,8 +427,7 @@ const Shape scripting{.kind = Kind::object, .fields = scriptingFields, .about = 
 
 // ---- the event store (world-eventkit.md) ----
 constexpr std::array eventkitStatusNames{"notDetermined"sv, "restricted"sv, "denied"sv, "fullAccess"sv, "writeOnly"sv};
-const Shape eventkitStatus{
-    .kind = Kind::status, .min = 0, .max = 4, .names = eventkitStatusNames, .about = "a status name or its integer"};
+const Shape eventkitStatus = statusOf(eventkitStatusNames, 4);
 constexpr std::array entityFields{Field{"event", &eventkitStatus}, Field{"reminder", &eventkitStatus}};
 const Shape eventkitAuthorization{.kind = Kind::object, .fields = entityFields, .about = "{\"event\", \"reminder\"}"};
 constexpr std::array entityPromptFields{Field{"event", &prompt}, Field{"reminder", &prompt}};
@@ -446,8 +445,7 @@ constexpr std::array calendarFields{
 const Shape calendar{.kind = Kind::object, .fields = calendarFields, .about = "a calendar object"};
 const Shape calendars{.kind = Kind::array, .items = &calendar, .about = "an array of calendars"};
 constexpr std::array eventStatusNames{"none"sv, "confirmed"sv, "tentative"sv, "canceled"sv, "cancelled"sv};
-const Shape eventStatus{
-    .kind = Kind::status, .min = 0, .max = 3, .names = eventStatusNames, .about = "a status name or its integer"};
+const Shape eventStatus = statusOf(eventStatusNames, 3);
 constexpr std::array frequencyNames{"daily"sv, "weekly"sv, "monthly"sv, "yearly"sv};
 const Shape frequency{.kind = Kind::choice, .names = frequencyNames, .about = "daily, weekly, monthly or yearly"};
 const Shape positive{.kind = Kind::integer, .min = 1, .about = "an integer >= 1"};
@@ -516,8 +514,7 @@ const Shape eventkit{.kind = Kind::object, .fields = eventkitFields, .about = "a
 
 // ---- contacts (world-contacts.md) ----
 constexpr std::array contactsStatusNames{"notDetermined"sv, "restricted"sv, "denied"sv, "authorized"sv};
-const Shape contactsStatus{
-    .kind = Kind::status, .min = 0, .max = 3, .names = contactsStatusNames, .about = "a status name or its integer"};
+const Shape contactsStatus = statusOf(contactsStatusNames, 3);
 constexpr std::array contactTypeNames{"person"sv, "organization"sv};
 const Shape contactType{.kind = Kind::choice, .names = contactTypeNames, .about = "\"person\" or \"organization\""};
 const Shape nullableText{.kind = Kind::any};
@@ -542,8 +539,7 @@ const Shape contacts{.kind = Kind::object, .fields = contactsFields, .about = "a
 // ---- location (world-location.md) ----
 constexpr std::array locationStatusNames{"notDetermined"sv, "restricted"sv, "denied"sv, "authorized"sv,
                                          "authorizedWhenInUse"sv};
-const Shape locationStatus{
-    .kind = Kind::status, .min = 0, .max = 4, .names = locationStatusNames, .about = "a status name or its integer"};
+const Shape locationStatus = statusOf(locationStatusNames, 4);
 const Shape latitude{.kind = Kind::number, .min = -90, .max = 90, .about = "degrees -90..90"};
 const Shape longitude{.kind = Kind::number, .min = -180, .max = 180, .about = "degrees -180..180"};
 constexpr std::array positionFields{
@@ -573,8 +569,7 @@ const Shape location{.kind = Kind::object, .fields = locationFields, .about = "a
 
 // ---- speech and audio (world-voice.md) ----
 constexpr std::array speechStatusNames{"notDetermined"sv, "denied"sv, "restricted"sv, "authorized"sv};
-const Shape speechStatus{
-    .kind = Kind::status, .min = 0, .max = 3, .names = speechStatusNames, .about = "a status name or its integer"};
+const Shape speechStatus = statusOf(speechStatusNames, 3);
 constexpr std::array localeFields{
     Field{"identifier", &text},
     Field{"available", &boolean},
@@ -605,8 +600,7 @@ constexpr std::array speechFields{
     Field{"timeline", &deliveries}, Field{"afterEndAudio", &deliveries},
 };
 const Shape speech{.kind = Kind::object, .fields = speechFields, .about = "an object"};
-const Shape microphoneStatus{
-    .kind = Kind::status, .min = 0, .max = 3, .names = contactsStatusNames, .about = "a status name or its integer"};
+const Shape microphoneStatus = statusOf(contactsStatusNames, 3);
 constexpr std::array inputFields{Field{"sampleRate", &seconds}, Field{"channels", &count}};
 const Shape input{.kind = Kind::object, .fields = inputFields, .about = "{sampleRate, channels}"};
 const Shape bufferCount{.kind = Kind::integer, .min = 0, .max = 100000, .about = "an integer 0..100000"};
