@@ -69,7 +69,10 @@ void expectCases(const std::vector<Case>& cases) {
   }
 }
 
-void focusAnswers(Json& w, Json answer) { tree(w)["AXFocusedUIElement"] = std::move(answer); }
+// A change that makes the read of the focused element answer `answer`.
+std::function<void(Json&)> focusAnswering(Json answer) {
+  return [answer = std::move(answer)](Json& w) { tree(w)["AXFocusedUIElement"] = answer; };
+}
 
 TEST(FocusedApp, TellsWhetherTheFocusedElementIsProtected) {
   expectCases({
@@ -78,53 +81,21 @@ TEST(FocusedApp, TellsWhetherTheFocusedElementIsProtected) {
       {"a focused element whose role cannot be read", [](Json& w) { window(w)["children"][0].erase("AXRole"); },
        ok(true)},
       {"nothing has focus", [](Json& w) { tree(w).erase("focusedElement"); }, ok(false)},
-      {"focus unsupported",
-       [](Json& w) {
-         focusAnswers(w, {{"code", -25205}});
-       },
-       ok(false)},
-      {"focus not implemented",
-       [](Json& w) {
-         focusAnswers(w, {{"code", -25208}});
-       },
-       ok(false)},
-      {"focus with no value",
-       [](Json& w) {
-         focusAnswers(w, {{"code", -25212}});
-       },
-       ok(false)},
-      {"focus read succeeds with nothing", [](Json& w) { focusAnswers(w, nullptr); }, ok(false)},
-      {"focus read succeeds with a text", [](Json& w) { focusAnswers(w, "field"); }, ok(false)},
+      {"focus unsupported", focusAnswering({{"code", -25205}}), ok(false)},
+      {"focus not implemented", focusAnswering({{"code", -25208}}), ok(false)},
+      {"focus with no value", focusAnswering({{"code", -25212}}), ok(false)},
+      {"focus read succeeds with nothing", focusAnswering(nullptr), ok(false)},
+      {"focus read succeeds with a text", focusAnswering("field"), ok(false)},
   });
 }
 
 TEST(FocusedApp, AFocusReadThatFailsCountsAsAPasswordField) {
   expectCases({
-      {"cannot complete",
-       [](Json& w) {
-         focusAnswers(w, {{"code", -25204}});
-       },
-       ok(true)},
-      {"failure",
-       [](Json& w) {
-         focusAnswers(w, {{"code", -25200}});
-       },
-       ok(true)},
-      {"invalid element",
-       [](Json& w) {
-         focusAnswers(w, {{"code", -25202}});
-       },
-       ok(true)},
-      {"time-out past 0.2 s",
-       [](Json& w) {
-         focusAnswers(w, {{"delay", 0.21}, {"value", {{"element", "field"}}}});
-       },
-       ok(true)},
-      {"answer at exactly 0.2 s",
-       [](Json& w) {
-         focusAnswers(w, {{"delay", 0.2}, {"value", {{"element", "field"}}}});
-       },
-       ok(false)},
+      {"cannot complete", focusAnswering({{"code", -25204}}), ok(true)},
+      {"failure", focusAnswering({{"code", -25200}}), ok(true)},
+      {"invalid element", focusAnswering({{"code", -25202}}), ok(true)},
+      {"time-out past 0.2 s", focusAnswering({{"delay", 0.21}, {"value", {{"element", "field"}}}}), ok(true)},
+      {"answer at exactly 0.2 s", focusAnswering({{"delay", 0.2}, {"value", {{"element", "field"}}}}), ok(false)},
       {"focused element gone", [](Json& w) { window(w)["children"][0]["gone"] = true; }, ok(true)},
   });
 }
