@@ -3,28 +3,22 @@
 // before the kill.
 #include "platform/sim/world_journal.h"
 #include "tests/support/child.h"
+#include "tests/support/desk_world.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-const Json unlocked = {{"CGSSessionScreenIsLocked", false}, {"kCGSSessionOnConsoleKey", true}};
+const Json unlocked = deskworld::unlockedSession();
 // The entry of a tap asked for by request `id`.
 Json haptic(int id) {
   return {{"event", "haptic"}, {"pattern", 1}, {"performanceTime", 1}, {"time", 1767225600}, {"request", id}};
 }
 
-std::string textOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
+std::string textOf(const std::string& path) { return sim::journal::readAll(path).value_or(""); }
 
 std::string tap(int id) { return R"({"id":)" + std::to_string(id) + R"(,"op":"haptic"})"; }
 
@@ -92,11 +86,7 @@ TEST(WorldJournal, KeptChangesReachTheJournalAndALaterProcess) {
       {"session", unlocked},
       {"parentPid", 100},
       {"trusted", true},
-      {"windowList",
-       {{{"kCGWindowOwnerPID", 412},
-         {"kCGWindowNumber", 304},
-         {"kCGWindowLayer", 0},
-         {"kCGWindowBounds", {{"X", 0}, {"Y", 0}, {"Width", 1000}, {"Height", 800}}}}}},
+      {"windowList", {deskworld::windowEntry(412, 304, {0, 0, 1000, 800})}},
       {"accessibility",
        {{{"pid", 412},
          {"windows",
