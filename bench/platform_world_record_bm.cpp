@@ -46,13 +46,18 @@ void RecordAction(benchmark::State& state) {
 }
 BENCHMARK(RecordAction)->Arg(0)->Arg(512 * 1024)->Arg(2560 * 1024)->Iterations(20000);
 
+// The journal line of the tap's entry, at the world's first clock.
+std::string tapLine() {
+  Json entry = tap;
+  entry["time"] = 1767225600.0;
+  return sim::journal::line({}, &entry);
+}
+
 // The floor: the same line, appended to a file opened and closed for it.
 void AppendOneLineFloor(benchmark::State& state) {
   const fs::path dir = scratch();
   const std::string path = (dir / "world.json.journal").string();
-  Json entry = tap;
-  entry["time"] = 1767225600.0;
-  const std::string line = sim::journal::line({}, &entry);
+  const std::string line = tapLine();
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
@@ -66,9 +71,7 @@ BENCHMARK(AppendOneLineFloor)->Iterations(20000);
 void WriteOneLineToAnOpenFile(benchmark::State& state) {
   const fs::path dir = scratch();
   const std::string path = (dir / "world.json.journal").string();
-  Json entry = tap;
-  entry["time"] = 1767225600.0;
-  const std::string line = sim::journal::line({}, &entry);
+  const std::string line = tapLine();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   for (auto _ : state) benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
   ::close(fd);
