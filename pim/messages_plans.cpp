@@ -184,9 +184,10 @@ constexpr std::string_view chatSizeStatement =
     "SELECT count(*) FROM (SELECT 1 FROM chat c JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
     "WHERE c.guid = ?1 LIMIT ?2)";
 
-// Chats up to this size are read whole and sorted: that is never slow. Larger ones first walk the
-// date index, within a budget of virtual-machine instructions proportional to the chat's size;
-// a chat whose messages lie too far back runs out of it and is read whole after all. Measured on
+// Chats up to this size are read whole and sorted, that is never slow, unless their newest
+// messages are near enough for a walk (below). Larger ones first walk the date index, within a
+// budget of virtual-machine instructions proportional to the chat's size; a chat whose messages
+// lie too far back runs out of it and is read whole after all. Measured on
 // a store of 1,000,000 messages: reading a chat whole costs about 4.3 us per message, the walk
 // about 75 ns per instruction (4 instructions per index entry, most of them a probe), so the
 // budget below makes the wasted walk cost at most about as much as reading the chat whole. The
@@ -409,7 +410,19 @@ void Database::messages(const std::optional<std::string>& chat, Plan plan, std::
   if (plan == Plan::joinDate) plan = Plan::chosen;
   if (plan == Plan::chosen && chat) {
     const auto size = chatSize(*chat, chatFirstLargestChat + 1);
-    if (size && *size > chatFirstLargestChat) {
+    if (size && *size >= wanted && *size <= chatFirstLargestChat) {
+      // A smaller chat is walked too where the walk would pass fewer index entries than its own
+      // budget allows (its newest messages are near, or the store is small: in a store of 10,000
+      // messages a chat of 300 is found within 2,000 entries); else, or when the walk runs out,
+      // it is read whole. A chat of fewer messages than wanted is always read whole: a walk would
+      // pass the whole index.
+      const auto distance = walkDistance(*chat, wanted);
+      const std::int64_t budget = *size * budgetPerChatMessage;
+      if (distance && *distance <= budget / walkInstructionsPerEntry) {
+        if (runPlan(Plan::newestFirst, chat, budget, take)) return;
+        restart();
+      }
+    } else if (size && *size > chatFirstLargestChat) {
       const auto distance = walkDistance(*chat, wanted);
       auto cutOff = [&](std::int64_t budget) { return distance && *distance > budget / walkInstructionsPerEntry; };
       if (!cutOff(firstWalkBudget) && runPlan(Plan::newestFirst, chat, firstWalkBudget, take)) return;
