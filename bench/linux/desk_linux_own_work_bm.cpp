@@ -169,6 +169,8 @@ void helperOutsideRoundTrips(benchmark::State& state, const std::function<void()
   ::dup2(null, 1);
   ::close(null);
   request();  // connections, the first lookups
+  bus::timeWaits(true);
+  xserver::timeWaits(true);
   std::vector<double> own, roundTrip;
   double calls = 0;
   for (auto _ : state) {
@@ -187,6 +189,8 @@ void helperOutsideRoundTrips(benchmark::State& state, const std::function<void()
       roundTrip.push_back(onBus / n / 1000.0);
     }
   }
+  bus::timeWaits(false);
+  xserver::timeWaits(false);
   io::flush();
   ::dup2(saved, 1);
   ::close(saved);

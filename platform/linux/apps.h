@@ -38,7 +38,8 @@ void learn(const std::vector<xserver::Client>& clients);
 Identity identity(std::int32_t pid, std::uint64_t start);
 
 // What the last `learn` noted for the pid, without checking that it is still the same process: for
-// a caller that has just called `learn` with the windows it describes.
-std::optional<Identity> learnt(std::int32_t pid);
+// a caller that has just called `learn` with the windows it describes. Null when nothing was noted;
+// the note stays until the next `learn`.
+const Identity* learnt(std::int32_t pid);
 
 }  // namespace apps

@@ -34,6 +34,7 @@ struct Connection {
 constexpr std::size_t maxPrepared = 4096;
 
 Waited waitedSoFar;
+bool timingWaits = false;
 std::unordered_map<std::string, Message> preparedCalls;
 SendAndWait sendAndWaitNow = dbus_connection_send_with_reply_and_block;
 Connection sessionBus;
@@ -90,6 +91,8 @@ int Deadline::remainingMs() const {
 
 const Waited& waited() { return waitedSoFar; }
 
+void timeWaits(bool on) { timingWaits = on; }
+
 void setSendAndWait(SendAndWait sendAndWait) { sendAndWaitNow = sendAndWait; }
 
 DBusConnection* session() {
@@ -129,8 +132,10 @@ Message method(const char* destination, const char* path, const char* interface,
 
 Message prepared(const char* destination, const char* path, const char* interface, const char* member,
                  std::initializer_list<Argument> arguments) {
-  std::string key;
-  key.reserve(128);
+  // The key is built in one buffer kept from call to call: a lookup that finds the call allocates
+  // nothing.
+  static std::string key;
+  key.clear();
   for (const char* part : {destination, path, interface, member}) key.append(part).push_back('\0');
   for (const Argument& a : arguments) {
     key.push_back(static_cast<char>(a.type));
@@ -152,7 +157,7 @@ Message prepared(const char* destination, const char* path, const char* interfac
   }
   if (preparedCalls.size() >= maxPrepared) preparedCalls.clear();
   Message copy(dbus_message_copy(m.get()));
-  if (copy) preparedCalls.emplace(std::move(key), std::move(copy));
+  if (copy) preparedCalls.emplace(key, std::move(copy));
   return m;
 }
 
@@ -172,11 +177,16 @@ Reply call(DBusConnection* connection, Message message, const Deadline& deadline
   }
   DBusError error;
   dbus_error_init(&error);
-  const auto sent = std::chrono::steady_clock::now();
-  DBusMessage* answer = sendAndWaitNow(connection, message.get(), ms, &error);
   ++waitedSoFar.calls;
-  waitedSoFar.nanoseconds += static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - sent).count());
+  DBusMessage* answer = nullptr;
+  if (timingWaits) {
+    const auto sent = std::chrono::steady_clock::now();
+    answer = sendAndWaitNow(connection, message.get(), ms, &error);
+    waitedSoFar.nanoseconds += static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - sent).count());
+  } else {
+    answer = sendAndWaitNow(connection, message.get(), ms, &error);
+  }
   if (answer) {
     reply.outcome = Outcome::answered;
     reply.message.reset(answer);

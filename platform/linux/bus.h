@@ -43,13 +43,16 @@ struct Reply {
   Message message;  // set when answered
 };
 
-// How long the calls have waited on libdbus: sending each call, the peer's answer and reading it.
-// A benchmark tells the backend's own work from the round trips with it.
+// How many calls have been made and, while the waits are timed, how long they have waited on
+// libdbus: sending each call, the peer's answer and reading it. A benchmark tells the backend's own
+// work from the round trips with it.
 struct Waited {
   std::uint64_t calls = 0;
   std::uint64_t nanoseconds = 0;
 };
 const Waited& waited();
+// Times the waits from now on, or no longer; off unless a benchmark turns it on.
+void timeWaits(bool on);
 
 // What sends a call and waits for its answer (libdbus's dbus_connection_send_with_reply_and_block).
 // A benchmark of the backend's own work replaces it with one that answers from recorded replies.

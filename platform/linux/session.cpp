@@ -23,7 +23,11 @@ std::optional<Json> currentDictionary() {
   const auto active = replies::boolean(r.message.get());
   if (!active) return std::nullopt;
   // Whoever can reach this session's bus sits at its console: there is no remote-session notion here.
-  return Json{{keyScreenIsLocked, *active}, {keyOnConsole, true}};
+  // Set key by key: a braced list would build each pair as an array first.
+  Json dictionary = Json::object();
+  dictionary[keyScreenIsLocked] = *active;
+  dictionary[keyOnConsole] = true;
+  return dictionary;
 }
 
 }  // namespace session

@@ -69,12 +69,17 @@ std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relative
     if (!one && (options & optionOnScreenOnly) && !onScreen) continue;
     const int layer = level(c);
     if ((options & optionExcludeDesktopElements) && layer == desktopLevel) continue;
-    Json entry = {
-        {keyLayer, layer},
-        {keyNumber, c.window},
-        {keyBounds, {{"X", c.bounds.x}, {"Y", c.bounds.y}, {"Width", c.bounds.width}, {"Height", c.bounds.height}}},
-        {keyAlpha, c.opacity.value_or(1.0)},
-        {keyIsOnscreen, onScreen}};
+    // Built key by key: a braced list would build each pair as an array of two first.
+    Json entry = Json::object();
+    entry[keyLayer] = layer;
+    entry[keyNumber] = c.window;
+    Json& bounds = entry[keyBounds] = Json::object();
+    bounds["X"] = c.bounds.x;
+    bounds["Y"] = c.bounds.y;
+    bounds["Width"] = c.bounds.width;
+    bounds["Height"] = c.bounds.height;
+    entry[keyAlpha] = c.opacity.value_or(1.0);
+    entry[keyIsOnscreen] = onScreen;
     if (c.pid) {
       entry[keyOwnerPid] = *c.pid;
       if (auto id = apps::learnt(*c.pid); id && id->name) entry[keyOwnerName] = *id->name;

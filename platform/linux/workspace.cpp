@@ -156,7 +156,9 @@ const Known* find(std::int32_t pid, std::uint64_t start) {
 }  // namespace
 
 void learn(const std::vector<xserver::Client>& clients) {
-  std::vector<std::int32_t> seen;
+  // Kept from call to call, as the window walk's lists are.
+  static std::vector<std::int32_t> seen;
+  seen.clear();
   for (const xserver::Client& c : clients) {
     if (!c.pid || std::find(seen.begin(), seen.end(), *c.pid) != seen.end()) continue;
     seen.push_back(*c.pid);
@@ -182,11 +184,11 @@ Identity identity(std::int32_t pid, std::uint64_t start) {
   return id;
 }
 
-std::optional<Identity> learnt(std::int32_t pid) {
+const Identity* learnt(std::int32_t pid) {
   for (auto k = known.rbegin(); k != known.rend(); ++k) {
-    if (k->pid == pid) return k->identity;
+    if (k->pid == pid) return &k->identity;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 }  // namespace apps
@@ -208,7 +210,10 @@ std::optional<App> live(std::int32_t pid) {
   return App(std::make_shared<AppRef>(AppRef{pid, *start}));
 }
 
-std::vector<xserver::Client> clientsNow() { return xserver::clients().value_or(std::vector<xserver::Client>{}); }
+std::vector<xserver::Client> clientsNow() {
+  const std::vector<xserver::Client>* clients = xserver::clients();
+  return clients ? *clients : std::vector<xserver::Client>{};
+}
 
 // The application's top-level window to bring forward: its front-most managed one.
 std::optional<xserver::Client> frontWindow(const App& app) {

@@ -27,13 +27,15 @@ template <typename T>
 using Owned = std::unique_ptr<T, Free>;
 
 Waited waitedSoFar;
+bool timingWaits = false;
 
-// Waits for one reply, counting the time.
+// Waits for one reply, counting it, and timing the wait when asked to.
 template <typename Wait>
 auto awaited(Wait wait) {
+  ++waitedSoFar.replies;
+  if (!timingWaits) return wait();
   const auto start = std::chrono::steady_clock::now();
   auto* reply = wait();
-  ++waitedSoFar.replies;
   waitedSoFar.nanoseconds += static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
   return reply;
@@ -142,66 +144,106 @@ bool connected() {
   return true;
 }
 
+// What a window walk works with, kept from one walk to the next: the lists keep their capacity and
+// the clients their own lists' and strings', so a walk over the windows the last one met allocates
+// little but the X library's replies (a desktop's windows change seldom between two requests).
+struct Search {
+  std::size_t index;
+  xcb_window_t window;
+};
+struct TopAsked {
+  xcb_get_window_attributes_cookie_t attributes;
+  xcb_get_geometry_cookie_t geometry;
+  xcb_get_property_cookie_t wmState;
+};
+struct PropertiesAsked {
+  xcb_get_property_cookie_t pid, type, state, netName, name, wmClass, gtkId, opacity, frameOpacity, extents;
+  bool ownFrame;  // the client is itself the root child: its frame's properties are its own
+};
+struct Walk {
+  std::vector<Client> clients;  // the snapshot clients() hands out
+  std::vector<TopAsked> top;
+  std::vector<std::size_t> frames;
+  std::vector<Search> level, next;
+  std::vector<xcb_query_tree_cookie_t> trees;
+  std::vector<xcb_get_property_cookie_t> states;
+  std::vector<bool> found;
+  std::vector<PropertiesAsked> asked;
+  std::vector<std::pair<std::size_t, xcb_res_query_client_ids_cookie_t>> pids;
+};
+Walk walk;
+
+// A client as a root child describes it, the fields its properties fill cleared.
+void reset(Client& c) {
+  c.frame = c.window = 0;
+  c.bounds = {};
+  c.viewable = c.overrideRedirect = c.managed = c.inputOnly = false;
+  c.pid.reset();
+  c.types.clear();
+  c.states.clear();
+  c.title.reset();
+  c.className.clear();
+  c.gtkApplicationId.reset();
+  c.opacity.reset();
+}
+
 // Finds each frame's client window: the first descendant, breadth first, that has WM_STATE.
 void findClients(std::vector<Client>& out, const std::vector<std::size_t>& frames) {
-  struct Search {
-    std::size_t index;
-    xcb_window_t window;
-  };
-  std::vector<Search> level;
-  level.reserve(frames.size());
+  std::vector<Search>& level = walk.level;
+  std::vector<Search>& next = walk.next;
+  level.clear();
   for (std::size_t i : frames) level.push_back({i, out[i].frame});
   for (int depth = 1; depth < maxFrameDepth && !level.empty(); ++depth) {
-    std::vector<xcb_query_tree_cookie_t> trees;
-    trees.reserve(level.size());
-    for (const Search& s : level) trees.push_back(xcb_query_tree(display, s.window));
-    std::vector<Search> next;
+    walk.trees.clear();
+    for (const Search& s : level) walk.trees.push_back(xcb_query_tree(display, s.window));
+    next.clear();
     for (std::size_t k = 0; k < level.size(); ++k) {
-      Owned<xcb_query_tree_reply_t> t(awaited([&] { return xcb_query_tree_reply(display, trees[k], nullptr); }));
+      Owned<xcb_query_tree_reply_t> t(awaited([&] { return xcb_query_tree_reply(display, walk.trees[k], nullptr); }));
       for (xcb_window_t kid : childrenOf(t.get())) next.push_back({level[k].index, kid});
     }
-    std::vector<xcb_get_property_cookie_t> states;
-    states.reserve(next.size());
-    for (const Search& s : next) states.push_back(askProperty(s.window, names.wmState, XCB_GET_PROPERTY_TYPE_ANY, 2));
-    std::vector<bool> found(out.size(), false);
+    walk.states.clear();
+    for (const Search& s : next)
+      walk.states.push_back(askProperty(s.window, names.wmState, XCB_GET_PROPERTY_TYPE_ANY, 2));
+    walk.found.assign(out.size(), false);
     for (std::size_t k = 0; k < next.size(); ++k) {
-      auto state = property(states[k]);
-      if (state && !found[next[k].index] && !out[next[k].index].managed) {
+      auto state = property(walk.states[k]);
+      if (state && !walk.found[next[k].index] && !out[next[k].index].managed) {
         out[next[k].index].window = next[k].window;
         out[next[k].index].managed = true;
-        found[next[k].index] = true;
+        walk.found[next[k].index] = true;
       }
     }
-    std::vector<Search> deeper;
+    level.clear();
     for (const Search& s : next) {
-      if (!out[s.index].managed) deeper.push_back(s);
+      if (!out[s.index].managed) level.push_back(s);
     }
-    level = std::move(deeper);
   }
 }
 
 void readProperties(std::vector<Client>& out) {
-  struct Asked {
-    xcb_get_property_cookie_t pid, type, state, netName, name, wmClass, gtkId, opacity, frameOpacity, extents;
-  };
-  std::vector<Asked> asked;
-  asked.reserve(out.size());
+  std::vector<PropertiesAsked>& asked = walk.asked;
+  asked.clear();
   for (const Client& c : out) {
     const xcb_window_t w = c.window;
-    asked.push_back({askProperty(w, names.netWmPid, XCB_ATOM_CARDINAL, 1),
-                     askProperty(w, names.netWmWindowType, XCB_ATOM_ATOM, maxAtomList),
-                     askProperty(w, names.netWmState, XCB_ATOM_ATOM, maxAtomList),
-                     askProperty(w, names.netWmName, names.utf8String, maxPropertyLongs),
-                     askProperty(w, names.wmName, XCB_GET_PROPERTY_TYPE_ANY, maxPropertyLongs),
-                     askProperty(w, names.wmClass, XCB_ATOM_STRING, maxPropertyLongs),
-                     askProperty(w, names.gtkApplicationId, names.utf8String, maxPropertyLongs),
-                     askProperty(w, names.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
-                     askProperty(c.frame, names.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
-                     askProperty(w, names.netFrameExtents, XCB_ATOM_CARDINAL, 4)});
+    // A client that is itself a root child has no frame apart from it: its opacity is asked once,
+    // and the frame's extents are asked of it alone (they widen only such a client's bounds).
+    const bool ownFrame = c.frame == c.window;
+    asked.push_back(
+        {askProperty(w, names.netWmPid, XCB_ATOM_CARDINAL, 1),
+         askProperty(w, names.netWmWindowType, XCB_ATOM_ATOM, maxAtomList),
+         askProperty(w, names.netWmState, XCB_ATOM_ATOM, maxAtomList),
+         askProperty(w, names.netWmName, names.utf8String, maxPropertyLongs),
+         askProperty(w, names.wmName, XCB_GET_PROPERTY_TYPE_ANY, maxPropertyLongs),
+         askProperty(w, names.wmClass, XCB_ATOM_STRING, maxPropertyLongs),
+         askProperty(w, names.gtkApplicationId, names.utf8String, maxPropertyLongs),
+         askProperty(w, names.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
+         ownFrame ? xcb_get_property_cookie_t{} : askProperty(c.frame, names.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
+         ownFrame ? askProperty(w, names.netFrameExtents, XCB_ATOM_CARDINAL, 4) : xcb_get_property_cookie_t{},
+         ownFrame});
   }
   for (std::size_t i = 0; i < out.size(); ++i) {
     Client& c = out[i];
-    const Asked& a = asked[i];
+    const PropertiesAsked& a = asked[i];
     if (auto pid = property(a.pid)) c.pid = xreplies::pid(*pid);
     if (auto type = property(a.type)) c.types = xreplies::atoms(*type, maxAtomList);
     if (auto state = property(a.state)) c.states = xreplies::atoms(*state, maxAtomList);
@@ -214,12 +256,15 @@ void readProperties(std::vector<Client>& out) {
     if (auto cls = property(a.wmClass)) c.className = xreplies::className(*cls);
     if (auto id = property(a.gtkId)) c.gtkApplicationId = xreplies::text(*id, names.utf8String);
     auto opacity = property(a.opacity);
-    auto frameOpacity = property(a.frameOpacity);
     c.opacity = opacity ? xreplies::opacity(*opacity) : std::nullopt;
-    if (!c.opacity && frameOpacity) c.opacity = xreplies::opacity(*frameOpacity);
+    if (!a.ownFrame) {
+      auto frameOpacity = property(a.frameOpacity);
+      if (!c.opacity && frameOpacity) c.opacity = xreplies::opacity(*frameOpacity);
+      continue;
+    }
     // A window manager that draws the frame without a window of its own around the client says how
     // wide it is; the window's bounds take it in, as the accessibility bus's extents do.
-    if (auto extents = property(a.extents); extents && c.frame == c.window) {
+    if (auto extents = property(a.extents)) {
       if (auto e = xreplies::frameExtents(*extents)) {
         c.bounds.x -= (*e)[0];
         c.bounds.y -= (*e)[2];
@@ -232,7 +277,8 @@ void readProperties(std::vector<Client>& out) {
 
 // The process that made the window, as the X server knows it, for windows without _NET_WM_PID.
 void readServerPids(std::vector<Client>& out) {
-  std::vector<std::pair<std::size_t, xcb_res_query_client_ids_cookie_t>> asked;
+  auto& asked = walk.pids;
+  asked.clear();
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i].pid) continue;
     xcb_res_client_id_spec_t spec{out[i].window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
@@ -254,30 +300,27 @@ bool Client::has(xcb_atom_t atom, const std::vector<xcb_atom_t>& in) const {
 
 const Waited& waited() { return waitedSoFar; }
 
+void timeWaits(bool on) { timingWaits = on; }
+
 xcb_connection_t* connection() { return connected() ? display : nullptr; }
 xcb_window_t root() { return rootWindow; }
 const Atoms& atoms() { return names; }
 
-std::optional<std::vector<Client>> clients() {
-  if (!connected()) return std::nullopt;
+const std::vector<Client>* clients() {
+  if (!connected()) return nullptr;
   Owned<xcb_query_tree_reply_t> tree(
       awaited([&] { return xcb_query_tree_reply(display, xcb_query_tree(display, rootWindow), nullptr); }));
-  if (!tree) return std::nullopt;
+  if (!tree) return nullptr;
   const std::vector<xcb_window_t> children = childrenOf(tree.get());
   const int count = static_cast<int>(children.size());
-  struct Asked {
-    xcb_get_window_attributes_cookie_t attributes;
-    xcb_get_geometry_cookie_t geometry;
-    xcb_get_property_cookie_t wmState;
-  };
-  std::vector<Asked> asked;
-  asked.reserve(static_cast<std::size_t>(count));
+  std::vector<TopAsked>& asked = walk.top;
+  asked.clear();
   for (int i = 0; i < count; ++i) {
     asked.push_back({xcb_get_window_attributes(display, children[i]), xcb_get_geometry(display, children[i]),
                      askProperty(children[i], names.wmState, XCB_GET_PROPERTY_TYPE_ANY, 2)});
   }
-  std::vector<Client> out;
-  out.reserve(children.size());
+  std::vector<Client>& out = walk.clients;
+  std::size_t kept = 0;
   // The query lists the root's children bottom to top; the list goes front to back.
   for (int i = count - 1; i >= 0; --i) {
     Owned<xcb_get_window_attributes_reply_t> a(
@@ -287,7 +330,9 @@ std::optional<std::vector<Client>> clients() {
     auto state = property(asked[i].wmState);
     // A window destroyed since the tree was read has no attributes: it is gone from the list.
     if (!a || !g) continue;
-    Client c;
+    if (kept == out.size()) out.emplace_back();
+    Client& c = out[kept++];
+    reset(c);
     c.frame = children[i];
     c.window = children[i];
     c.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -296,17 +341,18 @@ std::optional<std::vector<Client>> clients() {
     c.managed = static_cast<bool>(state);
     const double border = 2.0 * g->border_width;
     c.bounds = {static_cast<double>(g->x), static_cast<double>(g->y), g->width + border, g->height + border};
-    out.push_back(std::move(c));
   }
-  std::vector<std::size_t> frames;
+  out.resize(kept);
+  std::vector<std::size_t>& frames = walk.frames;
+  frames.clear();
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (!out[i].managed && !out[i].overrideRedirect && !out[i].inputOnly) frames.push_back(i);
   }
   findClients(out, frames);
   readProperties(out);
   readServerPids(out);
-  if (xcb_connection_has_error(display)) return std::nullopt;
-  return out;
+  if (xcb_connection_has_error(display)) return nullptr;
+  return &out;
 }
 
 std::optional<xcb_window_t> activeWindow() {

@@ -44,22 +44,29 @@ struct Client {
   bool has(xcb_atom_t atom, const std::vector<xcb_atom_t>& in) const;
 };
 
-// How long the backend has waited for the X server's replies (the round trips, and reading what
-// came). A benchmark tells the backend's own work from them with it.
+// How many replies the backend has waited for and, while the waits are timed, how long it has
+// waited (the round trips, and reading what came). A benchmark tells the backend's own work from
+// them with it.
 struct Waited {
   std::uint64_t replies = 0;
   std::uint64_t nanoseconds = 0;
 };
 const Waited& waited();
+// Times the waits from now on, or no longer. Off unless a benchmark turns it on: a window list
+// waits for some 250 replies, and two clock reads each (about 30 ns apiece) would cost more than
+// the rest of the backend's own work on them.
+void timeWaits(bool on);
 
 // The display named by DISPLAY, connected on first use; null when there is none.
 xcb_connection_t* connection();
 xcb_window_t root();
 const Atoms& atoms();
 
-// Every child of the root, front to back, with its client's properties; nothing when the display
-// cannot be read.
-std::optional<std::vector<Client>> clients();
+// Every child of the root, front to back, with its client's properties; null when the display
+// cannot be read. The list is the backend's one snapshot of the windows, read again in place by the
+// next call (its storage is kept, so that a walk does not allocate it anew): a caller that asks
+// again while it holds the list copies it first.
+const std::vector<Client>* clients();
 
 // The client window _NET_ACTIVE_WINDOW names or, without one, the top-level window holding the
 // input focus; nothing when none.
