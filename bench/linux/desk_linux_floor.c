@@ -34,7 +34,20 @@ static xcb_connection_t *xc;
 static xcb_window_t root;
 static int calls;
 
-enum { A_WM_STATE, A_WM_NAME, A_WM_CLASS, A_UTF8, A_NET_NAME, A_PID, A_TYPE, A_STATE, A_OPACITY, A_GTK_ID, A_COUNT };
+enum {
+  A_WM_STATE,
+  A_WM_NAME,
+  A_WM_CLASS,
+  A_UTF8,
+  A_NET_NAME,
+  A_PID,
+  A_TYPE,
+  A_STATE,
+  A_OPACITY,
+  A_GTK_ID,
+  A_EXTENTS,
+  A_COUNT
+};
 static const char *atomNames[A_COUNT] = {"WM_STATE",
                                          "WM_NAME",
                                          "WM_CLASS",
@@ -44,7 +57,8 @@ static const char *atomNames[A_COUNT] = {"WM_STATE",
                                          "_NET_WM_WINDOW_TYPE",
                                          "_NET_WM_STATE",
                                          "_NET_WM_WINDOW_OPACITY",
-                                         "_GTK_APPLICATION_ID"};
+                                         "_GTK_APPLICATION_ID",
+                                         "_NET_FRAME_EXTENTS"};
 static xcb_atom_t atoms[A_COUNT];
 
 struct client {
@@ -183,7 +197,18 @@ static int sessionLocked(void) {
 
 static void *prop(xcb_get_property_cookie_t c) { return xcb_get_property_reply(xc, c, NULL); }
 
-/* The same window walk desk-helper makes: root children, frames to clients, nine properties each. */
+/* Whether the walk asks the client for the p-th of its properties: the frame's opacity (8) of a
+ * client in a frame, the frame extents (9) of a client that is itself a root child. */
+static int asked(const struct client *c, int p) {
+  const int ownFrame = c->frame == c->window;
+  if (p == 8) return !ownFrame;
+  if (p == 9) return ownFrame;
+  return 1;
+}
+
+/* The same window walk desk-helper makes: root children, frames to clients, eight properties of
+ * each client, and the opacity of its frame or, for a client that is itself a root child, its frame
+ * extents. */
 static void walk(void) {
   xcb_query_tree_reply_t *t = xcb_query_tree_reply(xc, xcb_query_tree(xc, root), NULL);
   int n = xcb_query_tree_children_length(t);
@@ -249,15 +274,18 @@ static void walk(void) {
     for (int k = 0; k < nextCount; ++k)
       if (!clients[next[k].index].managed) level[levelCount++] = next[k];
   }
-  xcb_get_property_cookie_t pc[MAX_CLIENTS][9];
-  static const int wanted[9] = {A_PID,      A_TYPE,   A_STATE,   A_NET_NAME, A_WM_NAME,
-                                A_WM_CLASS, A_GTK_ID, A_OPACITY, A_OPACITY};
+  xcb_get_property_cookie_t pc[MAX_CLIENTS][10];
+  static const int wanted[10] = {A_PID,      A_TYPE,   A_STATE,   A_NET_NAME, A_WM_NAME,
+                                 A_WM_CLASS, A_GTK_ID, A_OPACITY, A_OPACITY,  A_EXTENTS};
   for (int i = 0; i < clientCount; ++i)
-    for (int p = 0; p < 9; ++p)
+    for (int p = 0; p < 10; ++p) {
+      if (!asked(&clients[i], p)) continue;
       pc[i][p] = xcb_get_property(xc, 0, p == 8 ? clients[i].frame : clients[i].window, atoms[wanted[p]],
                                   XCB_GET_PROPERTY_TYPE_ANY, 0, p < 3 || p >= 7 ? 64 : 4096);
+    }
   for (int i = 0; i < clientCount; ++i)
-    for (int p = 0; p < 9; ++p) {
+    for (int p = 0; p < 10; ++p) {
+      if (!asked(&clients[i], p)) continue;
       xcb_get_property_reply_t *r = prop(pc[i][p]);
       if (p == 0 && r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
         clients[i].pid = *(uint32_t *)xcb_get_property_value(r);

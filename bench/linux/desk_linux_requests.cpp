@@ -3,7 +3,8 @@
 // suite does), times each request through desk-helper's real pipes, alternating with the floor's,
 // and prints for each request kind the two medians, the median ratio of the pairs, and the time
 // each spent on a processor, whose difference spread over the platform calls is desk-helper's own
-// work per call.
+// work per call: the difference of the means, and the median of the pairs' differences (which a
+// busy machine's bursts move least).
 #include "tests/linux/desktop.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int rounds = 200;
+constexpr int rounds = 400;
 
 double medianUs(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -23,6 +24,7 @@ double medianUs(std::vector<double> v) {
 
 struct Samples {
   std::vector<double> helper, floor, ratio;
+  std::vector<double> cpuDifference;  // desk-helper's time on a processor less the floor's, per pair
   int calls = 0;
   double helperCpuUs = 0, floorCpuUs = 0;  // time on a processor per request
 };
@@ -45,13 +47,19 @@ Samples measure(linuxdesk::DeskHelper& helper, const Json& request, e2e::Child& 
   double helperCpu = 0, floorCpu = 0;
   for (int i = -1; i < rounds; ++i) {  // round -1 warms both up: connections, first lookups
     if (i == 0) helperCpu = cpuUs(helper.pid()), floorCpu = cpuUs(floor.pid());
+    // Each process waits on its pipe between requests, so its time on a processor is up to date.
+    const double helperBefore = cpuUs(helper.pid());
     const auto start = std::chrono::steady_clock::now();
     Json reply = helper.request(request);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    const double helperAfter = cpuUs(helper.pid());
     if (reply.value("status", "") != "ok") std::fprintf(stderr, "unexpected reply: %s\n", reply.dump().c_str());
+    const double floorBefore = cpuUs(floor.pid());
     floor.writeLine("go");
     Json f = floor.readJson().value_or(Json::object());
+    const double floorAfter = cpuUs(floor.pid());
     if (i < 0) continue;
+    s.cpuDifference.push_back((helperAfter - helperBefore) - (floorAfter - floorBefore));
     s.helper.push_back(us);
     s.floor.push_back(f.value("us", 0.0));
     s.ratio.push_back(us / std::max(f.value("us", 0.0), 1.0));
@@ -67,9 +75,10 @@ void report(const char* what, const Samples& s) {
   std::printf(
       "%-8s desk-helper %8.1f us   floor %8.1f us   ratio %.2f (median of pairs)   D-Bus calls %2d   "
       "floor per call %6.1f us\n         on a processor per request: desk-helper %7.1f us   floor %7.1f us   "
-      "desk-helper's own work per call %5.2f us\n",
+      "desk-helper's own work per call %5.2f us (means), %5.2f us (median of pairs)\n",
       what, helperUs, floorUs, medianUs(s.ratio), s.calls, s.calls ? floorUs / s.calls : 0.0, s.helperCpuUs,
-      s.floorCpuUs, s.calls ? (s.helperCpuUs - s.floorCpuUs) / s.calls : 0.0);
+      s.floorCpuUs, s.calls ? (s.helperCpuUs - s.floorCpuUs) / s.calls : 0.0,
+      s.calls ? medianUs(s.cpuDifference) / s.calls : 0.0);
 }
 
 }  // namespace
