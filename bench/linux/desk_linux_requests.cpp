@@ -4,8 +4,12 @@
 // and prints for each request kind the two medians, the median ratio of the pairs, and the time
 // each spent on a processor, whose difference spread over the platform calls is desk-helper's own
 // work per call: the difference of the means, and the median of the pairs' differences (which a
-// busy machine's bursts move least).
+// busy machine's bursts move least). desk-helper and the floor are held on one processor, the one
+// this benchmark starts on: they never run at once, and on a shared machine a process's speed
+// otherwise depends on which processor it lands on and what runs beside it there.
 #include "tests/linux/desktop.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +74,14 @@ Samples measure(linuxdesk::DeskHelper& helper, const Json& request, e2e::Child& 
   return s;
 }
 
+// Holds the process on the processor.
+void pin(int pid, int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  if (::sched_setaffinity(pid, sizeof set, &set) != 0) std::perror("sched_setaffinity");
+}
+
 void report(const char* what, const Samples& s) {
   const double helperUs = medianUs(s.helper), floorUs = medianUs(s.floor);
   std::printf(
@@ -90,15 +102,19 @@ int main() {
   const linuxdesk::Rect label = layout.at("label");
   const linuxdesk::Rect window = layout.at("window");
   linuxdesk::DeskHelper helper(desktop);
+  const int cpu = ::sched_getcpu();
+  pin(helper.pid(), cpu);
 
   const int x = static_cast<int>(label.midX()), y = static_cast<int>(label.midY());
   e2e::Child hitFloor(DESK_LINUX_FLOOR, {"hit", std::to_string(x), std::to_string(y)}, desktop.env());
+  pin(hitFloor.pid(), cpu);
   report("hit", measure(helper, {{"op", "hit"}, {"x", x}, {"y", y}}, hitFloor));
   const int wx = static_cast<int>(window.x), wy = static_cast<int>(window.y);
   const int ww = static_cast<int>(window.width), wh = static_cast<int>(window.height);
   e2e::Child windowsFloor(DESK_LINUX_FLOOR,
                           {"windows", std::to_string(wx), std::to_string(wy), std::to_string(ww), std::to_string(wh)},
                           desktop.env());
+  pin(windowsFloor.pid(), cpu);
   report("windows",
          measure(helper, {{"op", "windows"}, {"x", wx}, {"y", wy}, {"width", ww}, {"height", wh}}, windowsFloor));
   return 0;
