@@ -65,7 +65,8 @@ const Atoms& atoms();
 // Every child of the root, front to back, with its client's properties; null when the display
 // cannot be read. The list is the backend's one snapshot of the windows, read again in place by the
 // next call (its storage is kept, so that a walk does not allocate it anew): a caller that asks
-// again while it holds the list copies it first.
+// again while it holds the list copies it first. One thread at a time reads the desktop, as with
+// every other part of this backend (desk-helper's request loop, or its live stream's queue).
 const std::vector<Client>* clients();
 
 // The client window _NET_ACTIVE_WINDOW names or, without one, the top-level window holding the
