@@ -130,8 +130,14 @@ bool apply(Json& world, std::string_view text, std::uint64_t size, std::uint64_t
   auto end = text.find('\n');
   if (end == std::string_view::npos) return false;
   auto head = json::parse(text.substr(0, end));
-  if (!head || !head->is_object() || head->value("journal", 0) != 1 || head->value("size", std::uint64_t{0}) != size ||
-      head->value("fingerprint", std::string()) != std::to_string(print))
+  if (!head || !head->is_object()) return false;
+  // Compared as JSON values: a member of another kind (a header cut or written by hand) is simply
+  // not this world's journal.
+  const auto version = head->find("journal");
+  const auto sized = head->find("size");
+  const auto printed = head->find("fingerprint");
+  if (version == head->end() || *version != 1 || sized == head->end() || *sized != size || printed == head->end() ||
+      *printed != std::to_string(print))
     return false;
   for (auto at = end + 1; at < text.size(); at = end + 1) {
     end = text.find('\n', at);

@@ -60,6 +60,29 @@ TEST(WorldJournal, ALineCutShortIsPassedOverAndTheNextLineStandsOnItsOwn) {
   EXPECT_EQ(Json::parse(textOf(path))["record"], Json::array({earlier, haptic(1)}));
 }
 
+TEST(WorldJournal, AHeaderWithMembersOfTheWrongKindIsNotAJournal) {
+  const std::string text = R"({"a":1})";
+  const std::uint64_t print = sim::journal::fingerprint(text);
+  const Json earlier = haptic(9);
+  const std::string size = std::to_string(text.size());
+  const std::string quoted = "\"" + std::to_string(print) + "\"";
+  for (const std::string& head :
+       {std::string(R"({"journal":{"event":"activate"},"size":)") + size + R"(,"fingerprint":)" + quoted + "}",
+        std::string(R"({"journal":1,"size":")") + size + R"(","fingerprint":)" + quoted + "}",
+        std::string(R"({"journal":1,"size":)") + size + R"(,"fingerprint":)" + std::to_string(print) + "}",
+        std::string(R"({"journal":1.5,"size":)") + size + R"(,"fingerprint":)" + quoted + "}"}) {
+    Json world = Json::parse(text);
+    EXPECT_FALSE(sim::journal::apply(world, head + "\n" + sim::journal::line({}, &earlier), text.size(), print))
+        << head;
+    EXPECT_EQ(world, Json::parse(text)) << head;
+  }
+  // The header as written is read.
+  Json world = Json::parse(text);
+  EXPECT_TRUE(sim::journal::apply(world, sim::journal::header(text.size(), print) + sim::journal::line({}, &earlier),
+                                  text.size(), print));
+  EXPECT_EQ(world["record"], Json::array({earlier}));
+}
+
 TEST(WorldJournal, AJournalOfAnEarlierWorldTextIsLeftUnread) {
   e2e::TempDir dir;
   const std::string path = e2e::writeWorld(dir, {{"session", unlocked}, {"uptime", 1}});
