@@ -6,13 +6,20 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <variant>
 
 namespace voice {
 namespace {
+
+// How much of the clip one read asks for.
+constexpr std::size_t clipReadChunk = 16384;
 
 // Reads into `buffer` until it is full or the input ends; the number of bytes read, or nothing on
 // a read error.
@@ -31,6 +38,58 @@ std::optional<std::size_t> readInto(int fd, char* buffer, std::size_t size) {
   return have;
 }
 
+// Runs one piece of work at a time beside its caller, on a thread started on first use and kept
+// for every later one: a transcription's finalisation runs while its results are read, and a
+// thread started for each clip would cost more than a short clip does.
+class Beside {
+ public:
+  // Runs `work` on the kept thread and returns at once; `wait` returns when it has run. One
+  // caller at a time: the next `run` waits for the previous `wait`.
+  void run(std::function<void()> work) {
+    std::unique_lock<std::mutex> g(m_);
+    cv_.wait(g, [&] { return !busy_; });
+    busy_ = true;
+    work_ = std::move(work);
+    if (!started_) {
+      started_ = true;
+      std::thread([this] { serve(); }).detach();
+    }
+    cv_.notify_all();
+  }
+
+  void wait() {
+    std::unique_lock<std::mutex> g(m_);
+    cv_.wait(g, [&] { return !work_; });
+    busy_ = false;
+    cv_.notify_all();
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> g(m_);
+    for (;;) {
+      cv_.wait(g, [&] { return static_cast<bool>(work_); });
+      g.unlock();
+      work_();
+      g.lock();
+      work_ = nullptr;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::function<void()> work_;  // set while work waits or runs
+  bool busy_ = false;           // between a `run` and its `wait`
+  bool started_ = false;
+};
+
+// Never destroyed: its thread waits for work until the process ends.
+Beside& beside() {
+  static Beside* b = new Beside;
+  return *b;
+}
+
 }  // namespace
 
 std::string oneLine(std::string_view transcript) {
@@ -46,24 +105,25 @@ std::string oneLine(std::string_view transcript) {
 }
 
 std::optional<std::string> readClip(int fd) {
-  // Grown by doubling as the clip arrives, so a short clip costs what it holds; the steps end
-  // exactly at the limit, so the buffer never grows past it.
+  // Read a chunk at a time and kept as it arrives, in room grown by doubling up to the limit: a
+  // short clip costs what it holds, and the clip never holds more than the limit.
   std::string clip;
-  std::size_t have = 0;
-  for (std::size_t size = std::max<std::size_t>(maxClipBytes >> 4, 1);; size = std::min(2 * size, maxClipBytes)) {
-    clip.resize(size);
-    auto got = readInto(fd, clip.data() + have, size - have);
+  std::array<char, clipReadChunk> chunk{};
+  for (;;) {
+    if (clip.size() == maxClipBytes) {
+      char extra;
+      auto more = readInto(fd, &extra, 1);
+      if (!more || *more != 0) return std::nullopt;
+      break;
+    }
+    const std::size_t room = std::min(chunk.size(), maxClipBytes - clip.size());
+    auto got = readInto(fd, chunk.data(), room);
     if (!got) return std::nullopt;
-    have += *got;
-    if (have < size || size == maxClipBytes) break;
+    if (clip.size() + *got > clip.capacity())
+      clip.reserve(std::min(std::max(2 * clip.capacity(), clip.size() + *got), maxClipBytes));
+    clip.append(chunk.data(), *got);
+    if (*got < room) break;
   }
-  if (have == maxClipBytes) {
-    char extra;
-    auto more = readInto(fd, &extra, 1);
-    if (!more || *more != 0) return std::nullopt;
-  }
-  clip.resize(have);
-  clip.shrink_to_fit();
   return clip;
 }
 
@@ -99,7 +159,7 @@ std::optional<std::string> transcribeLive(std::string_view language, int fd) {
   if (analyzer.start(input)) return std::nullopt;
 
   std::optional<speech::Error> finalizeFailure;
-  std::thread finalizer([&] { finalizeFailure = analyzer.finalizeAndFinishThroughEndOfInput(); });
+  beside().run([&] { finalizeFailure = analyzer.finalizeAndFinishThroughEndOfInput(); });
   std::string transcript;
   bool failed = false;
   for (bool more = true; more;) {
@@ -111,7 +171,7 @@ std::optional<std::string> transcribeLive(std::string_view language, int fd) {
       more = false;
     }
   }
-  finalizer.join();
+  beside().wait();
   if (failed || finalizeFailure) return std::nullopt;
   return oneLine(text::trim(transcript));
 }

@@ -44,6 +44,57 @@ Dispatch& d() {
 
 constexpr double forever = std::numeric_limits<double>::infinity();
 
+// The thread that carries background answers, started with the first and kept for every later
+// one: a thread started for each answer costs more than most answers do. An answer that arrives
+// while the kept thread is busy (one answer's work moving the clock to the next) gets a thread of
+// its own, as every answer once did.
+class AnswerThread {
+ public:
+  // Runs `work` on the kept thread and returns once it has run; false, without running it, when
+  // the thread is busy with another.
+  bool run(std::function<void()>& work) {
+    std::unique_lock<std::mutex> g(m_);
+    if (job_ != nullptr) return false;
+    job_ = &work;
+    if (!started_) {
+      started_ = true;
+      std::thread([this] { serve(); }).detach();
+    }
+    cv_.notify_all();
+    cv_.wait(g, [&] { return job_ == nullptr; });
+    return true;
+  }
+
+ private:
+  void serve() {
+    onBackground = true;
+    std::unique_lock<std::mutex> g(m_);
+    for (;;) {
+      cv_.wait(g, [&] { return job_ != nullptr && !running_; });
+      running_ = true;
+      std::function<void()>* work = job_;
+      g.unlock();
+      (*work)();
+      g.lock();
+      running_ = false;
+      job_ = nullptr;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::function<void()>* job_ = nullptr;  // the answer waiting or running
+  bool running_ = false;
+  bool started_ = false;
+};
+
+// Never destroyed: its thread waits for answers until the process ends.
+AnswerThread& answerThread() {
+  static AnswerThread* t = new AnswerThread;
+  return *t;
+}
+
 double nextEvent(Dispatch& s, bool withTimers) {
   double t = forever;
   if (!s.background.empty()) t = s.background.begin()->first;
@@ -83,15 +134,17 @@ void releaseHeld(Dispatch& s) {
 // Runs the main-queue work due now: what was queued before the call, and timers now due.
 void runDue() {
   Dispatch& s = d();
-  std::deque<dispatch::Work> batch;
-  {
-    std::lock_guard<std::mutex> g(s.m);
-    while (!s.timers.empty() && s.timers.begin()->first <= s.now) {
-      s.ready.push_back(std::move(s.timers.begin()->second));
-      s.timers.erase(s.timers.begin());
-    }
-    batch.swap(s.ready);
+  std::unique_lock<std::mutex> g(s.m);
+  while (!s.timers.empty() && s.timers.begin()->first <= s.now) {
+    s.ready.push_back(std::move(s.timers.begin()->second));
+    s.timers.erase(s.timers.begin());
   }
+  // Most turns of a wait find nothing due: they leave the queue as it is rather than swap in a new
+  // one, which would cost two allocations a turn.
+  if (s.ready.empty()) return;
+  std::deque<dispatch::Work> batch;
+  batch.swap(s.ready);
+  g.unlock();
   for (auto& work : batch) work();
 }
 
@@ -144,10 +197,12 @@ void clockAdvanceTo(double t) {
     s.now = std::max(s.now, s.background.begin()->first);
     s.background.erase(s.background.begin());
     g.unlock();
-    std::thread([&work] {
-      onBackground = true;
-      work();
-    }).join();
+    if (!answerThread().run(work)) {
+      std::thread([&work] {
+        onBackground = true;
+        work();
+      }).join();
+    }
     g.lock();
   }
   if (t > s.now) s.now = t;
