@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "desk/inspection.h"
@@ -28,19 +30,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Reach past the session and permission guards unless the input says otherwise.
   if (!world->contains("session")) (*world)["session"] = {{"CGSSessionScreenIsLocked", false}};
   if (!world->contains("trusted")) (*world)["trusted"] = true;
-  // The applications and windows the world names, for the operations that take a pid and a window.
-  std::vector<std::int64_t> pids, numbers;
-  auto collect = [](const Json* list, const char* key, std::vector<std::int64_t>& out) {
-    if (!list || !list->is_array()) return;
-    for (const Json& e : *list) {
-      if (out.size() == 3) break;
-      if (const Json* v = sim::member(e, key)) {
-        if (auto n = json::integral(*v)) out.push_back(*n);
-      }
+  // The applications the world names, each with a window the world lists for it (else the first
+  // window listed), for the operations that take a pid and a window. One window per application:
+  // a search walks the application's whole tree whichever window is asked for, so other pairings
+  // would repeat that walk to reach only the check of the window number.
+  std::vector<std::pair<std::int64_t, std::int64_t>> targets;
+  const Json* windowList = sim::member(*world, "windowList");
+  auto windowOf = [&](std::int64_t pid) -> std::optional<std::int64_t> {
+    std::optional<std::int64_t> first;
+    if (!windowList || !windowList->is_array()) return first;
+    for (const Json& e : *windowList) {
+      const Json* number = sim::member(e, "kCGWindowNumber");
+      auto n = number ? json::integral(*number) : std::nullopt;
+      if (!n) continue;
+      if (!first) first = n;
+      const Json* owner = sim::member(e, "kCGWindowOwnerPID");
+      if (owner && json::integral(*owner) == pid) return n;
     }
+    return first;
   };
-  collect(sim::member(*world, "accessibility"), "pid", pids);
-  collect(sim::member(*world, "windowList"), "kCGWindowNumber", numbers);
+  if (const Json* apps = sim::member(*world, "accessibility"); apps && apps->is_array()) {
+    constexpr std::size_t mostTargets = 3;
+    for (const Json& e : *apps) {
+      if (targets.size() == mostTargets) break;
+      const Json* v = sim::member(e, "pid");
+      auto pid = v ? json::integral(*v) : std::nullopt;
+      if (!pid) continue;
+      if (auto number = windowOf(*pid)) targets.emplace_back(*pid, *number);
+    }
+  }
   sim::reset(std::move(*world));
   desk::initialize();
   for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 100.0}, {500.0, 300.0}, {-20.5, 7.25}}) desk::hit(1, x, y);
@@ -53,14 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::int64_t id = 10;
   desk::dispatchRequest({id++, {{"op", "focusedApp"}}});
-  for (std::int64_t pid : pids) {
-    for (std::int64_t number : numbers) {
-      for (const char* label : {"Name", "Save"}) {
-        desk::dispatchRequest(
-            {id++, {{"op", "highlight"}, {"pid", pid}, {"label", label}, {"window", std::to_string(number)}}});
-        desk::dispatchRequest(
-            {id++, {{"op", "fill"}, {"pid", pid}, {"window", number}, {"label", label}, {"value", "Ana"}}});
-      }
+  for (const auto& [pid, number] : targets) {
+    for (const char* label : {"Name", "Save"}) {
+      desk::dispatchRequest(
+          {id++, {{"op", "highlight"}, {"pid", pid}, {"label", label}, {"window", std::to_string(number)}}});
+      desk::dispatchRequest(
+          {id++, {{"op", "fill"}, {"pid", pid}, {"window", number}, {"label", label}, {"value", "Ana"}}});
     }
   }
   // Switching and launching: by the names the world's applications and bundles carry, so the

@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // What a search records would otherwise pile up in the world over millions of runs (and make
+  // every run look like a leak to the fuzzer); the store itself is kept.
+  sim::clearRecord();
   const std::string input(reinterpret_cast<const char*>(data), size);
   static const std::vector<std::string_view> search{"contacts", "search"};
   const Json answer = pim::run(search, [&] { return std::optional<std::string>(input); });

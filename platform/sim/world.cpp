@@ -367,6 +367,11 @@ void record(Json entry, std::initializer_list<std::string_view> kept) {
   if (s.path && !s.text) save();
 }
 
+void clearRecord() {
+  auto guard = lock();
+  state().world.erase("record");
+}
+
 std::optional<int> fault(std::string_view call, int defaultCode, std::string_view target) {
   auto guard = lock();
   State& s = state();

@@ -75,6 +75,10 @@ void save();
 // (changes made together with the action), in one line.
 void record(Json entry, std::initializer_list<std::string_view> kept = {});
 
+// Forgets the world's "record" (what was done so far), keeping the rest of the world and what the
+// areas built from it: runs over one world in memory then start alike without rebuilding it.
+void clearRecord();
+
 // A member of an object, or nothing when the value is not an object or lacks the key.
 const Json* member(const Json& object, std::string_view key);
 
