@@ -10,11 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 60000) return 0;  // stays within one pipe buffer
-  sim::reset({{"transcriber",
-               {{"available", true},
-                {"supportedLocales", {"en_US"}},
-                {"installedLocales", {"en_US"}},
-                {"results", {{{"text", " heard "}, {"final", true}}}}}}});
+  // A fresh world each run, copied from one built once.
+  static const Json world = {{"transcriber",
+                              {{"available", true},
+                               {"supportedLocales", {"en_US"}},
+                               {"installedLocales", {"en_US"}},
+                               {"results", {{{"text", " heard "}, {"final", true}}}}}}};
+  sim::reset(world);
   int fds[2];
   if (::pipe(fds) != 0) return 0;
   if (::write(fds[1], data, size) != static_cast<ssize_t>(size)) std::abort();
