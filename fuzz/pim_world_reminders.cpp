@@ -70,13 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Json target = {{"listId", texts[i]}, {"accountId", texts[i + 1]}};
     const Json other = {{"listId", texts[i]}, {"accountId", "src-icloud"}};
     for (const Json& t : {target, other}) {
-      const Json listed = run("reminders", {{"target", t}});
-      expectAnswer(listed, {"denied", "failed", "target"});
-      // Every identifier is tried only on a list the store lets the commands reach: elsewhere each
-      // would be refused at the same step as the listing was, at a dozen commands a try.
-      if (const auto error = listed.find("error"); error != listed.end() && *error != "failed") continue;
+      expectAnswer(run("reminders", {{"target", t}}), {"denied", "failed", "target"});
       for (const std::string& id : texts) {
-        expectAnswer(run("reminder", {{"target", t}, {"id", id}}), {"denied", "failed", "target", "identifier"});
+        const Json found = run("reminder", {{"target", t}, {"id", id}});
+        expectAnswer(found, {"denied", "failed", "target", "identifier"});
+        // The list is looked up before the identifier: once it is refused, every other identifier
+        // would be refused at the same step, by both commands, at two dozen commands a world.
+        if (const auto error = found.find("error"); error != found.end() && (*error == "target" || *error == "denied"))
+          break;
         expectKept("complete-reminder", {{"target", t}, {"id", id}, {"title", texts[(i + 2) % texts.size()]}});
       }
       expectKept("create-reminder",
