@@ -15,6 +15,7 @@
 #include "desk/request_loop.h"
 #include "desk/state.h"
 #include "desk/switch_app.h"
+#include "fuzz/end_run.h"
 #include "platform/json.h"
 #include "platform/sim/world.h"
 
@@ -109,6 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
        {R"({"id":30,"op":"openMaps"})", R"({"id":31,"op":"openMaps","route":{"origin":"A+B","destination":"C&D"}})"}) {
     if (auto request = desk::readRequest(line)) desk::dispatchRequest(*request);
   }
-  sim::reset(Json::object());
+  fuzz::endRun();
   return 0;
 }

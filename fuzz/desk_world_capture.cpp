@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/end_run.h"
 #include "platform/dispatch.h"
 #include "platform/json.h"
 #include "platform/screen_capture.h"
@@ -32,6 +33,7 @@ void boundRepeats(Json& world) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::RunEnd end;
   auto world = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!world || !world->is_object()) return 0;
   boundRepeats(*world);

@@ -7,12 +7,14 @@
 #include <string_view>
 
 #include "desk/window_text.h"
+#include "fuzz/end_run.h"
 #include "platform/image.h"
 #include "platform/json.h"
 #include "platform/sim/pictures.h"
 #include "platform/sim/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::RunEnd end;
   auto world = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!world || !world->is_object()) return 0;
   if (!world->contains("trusted")) (*world)["trusted"] = true;

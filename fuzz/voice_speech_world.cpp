@@ -1,5 +1,6 @@
 // The speech and audio keys of a world file, as a host app's test suite might write it: any JSON
 // is read by the simulated recognizer, microphone and transcriber without a crash or a hang.
+#include "fuzz/end_run.h"
 #include "platform/audio.h"
 #include "platform/dispatch.h"
 #include "platform/json.h"
@@ -10,6 +11,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::RunEnd end;
   auto world = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!world || !world->is_object()) return 0;
   sim::reset(std::move(*world));
