@@ -240,6 +240,40 @@ TEST(SimWorldCheck, LikelyMistakesAreWarnedAboutWithoutFailing) {
   EXPECT_EQ(run.out, "");
 }
 
+// Every call the areas' pages list under "Faults" is one the checker knows: a rule naming it draws
+// no warning.
+TEST(SimWorldCheck, KnowsEveryDocumentedFaultCall) {
+  std::vector<std::string> calls;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(SOURCE_ROOT) + "/docs")) {
+    const std::string name = f.path().filename().string();
+    if (!name.starts_with("world-") || f.path().extension() != ".md") continue;
+    std::ifstream in(f.path());
+    bool faults = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("## ")) faults = line == "## Faults";
+      // A table row's first cell: the call, or several, each in backquotes.
+      if (!faults || !line.starts_with("| `")) continue;
+      const std::string cell = line.substr(1, line.find('|', 1) - 1);
+      for (std::size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at + 1)) {
+        const std::size_t end = cell.find('`', at + 1);
+        if (end == std::string::npos) break;
+        // The rule's own keys are listed in the same section: a call is "<area>.<operation>".
+        if (std::string call = cell.substr(at + 1, end - at - 1); call.find('.') != std::string::npos)
+          calls.push_back(call);
+        at = end;
+      }
+    }
+  }
+  // The core's, the accessibility, pictures, capture, store, calendar, contacts, location and voice calls.
+  EXPECT_GE(calls.size(), 80u);
+  e2e::TempDir dir;
+  for (const std::string& call : calls) {
+    auto run = checkFile(dir.write("world.json", Json{{"faults", {{{"call", call}}}}}.dump()));
+    EXPECT_EQ(run.exit.status, 0) << call;
+    EXPECT_EQ(run.out, "") << call;
+  }
+}
+
 // `sim-world show` writes the world as the simulation reads it: the file with its journal.
 TEST(SimWorldShow, WritesTheWorldWithWhatItsJournalHolds) {
   e2e::TempDir dir;
