@@ -153,12 +153,14 @@ namespace ax {
 int valueType(const GeometryValue& value) { return value.type; }
 
 bool valueGetPoint(const GeometryValue& value, geometry::Point& out) {
+  if (sim::fault("ax.valueGetValue", sim::noCode, "point")) return false;
   if (value.type != valueTypePoint) return false;
   out = {value.fields[0], value.fields[1]};
   return true;
 }
 
 bool valueGetSize(const GeometryValue& value, geometry::Size& out) {
+  if (sim::fault("ax.valueGetValue", sim::noCode, "size")) return false;
   if (value.type != valueTypeSize) return false;
   out = {value.fields[0], value.fields[1]};
   return true;

@@ -180,6 +180,7 @@ const std::vector<Call> calls = {
     {"ax.setMessagingTimeout", {-25200, -25201}},
     {"ax.isProcessTrusted", {0}},
     {"ax.owningPid", {0}},
+    {"ax.valueGetValue", {0}},
     {"windowServer.copyWindowInfo", {0}},
     {"session.currentDictionary", {0}},
     {"workspace.frontmostApplication", {0}},

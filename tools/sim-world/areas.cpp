@@ -99,6 +99,7 @@ constexpr std::array callNames{
     "ax.setMessagingTimeout"sv,
     "ax.isProcessTrusted"sv,
     "ax.owningPid"sv,
+    "ax.valueGetValue"sv,
     "windowServer.copyWindowInfo"sv,
     // installed applications (world-applications.md)
     "files.contentsOfDirectory"sv,
