@@ -66,6 +66,14 @@ void MessagesHome::describe(const Json& description) {
 
 void MessagesHome::writeDescribed(const Json& description) { writeStore(parseDescription(description), storePath()); }
 
+void MessagesHome::fill(const Json& description) { fillStore(parseDescription(description), store()); }
+
+Json MessagesHome::described() const {
+  const std::string path = dir_.path() + "/" + descriptionFile;
+  if (!std::filesystem::exists(path)) return Json();
+  return e2e::readWorld(path);
+}
+
 Store& MessagesHome::store() {
   if (!store_) store_ = std::make_unique<Store>(storePath());
   return *store_;

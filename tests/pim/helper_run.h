@@ -47,10 +47,14 @@ class MessagesHome {
   // file itself; the world keeps naming the home.
   void writeDescribed(const Json& description);
 
-  // The store written row by row, created with the real schema on first use and kept open as
-  // Messages keeps it: for stores a description cannot say (a missing table, index or trigger,
-  // corrupt rows, a writer holding the log open).
+  // The store of this home through a writer, created with the real schema on first use and kept
+  // open as Messages keeps its store: for what a description cannot say (a missing table, index or
+  // trigger, corrupt rows, rows in a log nobody has checkpointed).
   Store& store();
+  // Adds the described rows through that writer, which stays open with them in its log.
+  void fill(const Json& description);
+  // The description the world names, as the last run left it (null when there is none).
+  Json described() const;
   // Closes the store's writer (checkpointing its log).
   void closeStore() { store_.reset(); }
 

@@ -1,8 +1,9 @@
 // Every call pim-helper's messages commands make to the store's file layer and to the scripting
-// layer, failed one at a time through the world's faults, over a store shaped like a user's: each
-// call is failed at its first, second, ... occurrence with each code the layer gives for it, until
-// the run makes no such call any more. The answer is always the clean run's value or one of the
-// command's error codes: never part of a list, never a message sent that the answer denies.
+// layer, failed one at a time through the world's faults, over a store shaped like a user's (held
+// open by Messages, or described in the world and built for each run): each call is failed at its first, second, ...
+// occurrence with each code the layer gives for it, until the run makes no such call any more. The answer is always the
+// clean run's value or one of the command's error codes: never part of a list, never a message sent (or kept in the
+// described store) that the answer denies.
 #include "tests/pim/helper_run.h"
 
 #include <gtest/gtest.h>
@@ -38,23 +39,36 @@ const std::vector<Call> calls = {
 
 const std::set<std::string> errors = {"denied", "failed", "target"};
 
-// A one-to-one chat and a group of two, forty messages between them, and Messages showing both.
+// A one-to-one chat and a group of two, forty messages between them.
+Json walkStore() {
+  Json d = Json::parse(R"({
+    "handles": [{"id": "+15550101"}, {"id": "bob@example.com"}],
+    "chats": [
+      {"guid": "iMessage;-;+15550101", "members": ["+15550101"]},
+      {"guid": "iMessage;+;chat100", "name": "Climbing", "members": ["bob@example.com", "+15550101"]}
+    ]
+  })");
+  for (int i = 0; i < 40; ++i)
+    d["messages"].push_back({{"guid", std::string("m").append(std::to_string(i))},
+                             {"chat", i % 2 == 0 ? direct : group},
+                             {"from", i % 3 == 0 ? "bob@example.com" : "+15550101"},
+                             {"date", nanoseconds(base + i)},
+                             {"text", std::string(200, static_cast<char>('a' + i % 26))}});
+  return d;
+}
+
+// How the store is kept: held open by a writer with its rows in the log, as a running Messages
+// keeps it, or built from its description for each run by the simulated Messages, which adds what
+// it sends to the description.
+enum class Kept { byAWriter, described };
+
+// The store above, and Messages showing both chats.
 struct WalkHome : MessagesHome {
-  WalkHome() {
-    // Row by row: the writer holds the store open with these rows in its log, as Messages does.
-    auto& s = store();
-    auto alice = s.handle("+15550101");
-    auto bob = s.handle("bob@example.com");
-    auto one = s.chat(direct, {alice});
-    auto two = s.chat(group, {bob, alice}, "Climbing");
-    s.begin();
-    for (int i = 0; i < 40; ++i)
-      s.message({.guid = std::string("m").append(std::to_string(i)),
-                 .text = std::string(200, static_cast<char>('a' + i % 26)),
-                 .date = nanoseconds(base + i),
-                 .handle = i % 3 == 0 ? bob : alice},
-                {i % 2 == 0 ? one : two});
-    s.commit();
+  explicit WalkHome(Kept kept) {
+    if (kept == Kept::described)
+      describe(walkStore());
+    else
+      fill(walkStore());
     world["messages"] = {
         {"automation", "allowed"},
         {"chats",
@@ -69,11 +83,19 @@ struct WalkHome : MessagesHome {
     Json answer;
     bool faulted = false;
     int sent = 0;
+    std::size_t kept = 0;  // messages the run added to the description
   };
+
+  std::size_t describedMessages() const {
+    const Json d = described();
+    return d.is_object() && d.contains("messages") ? d["messages"].size() : 0;
+  }
 
   Outcome run(const std::string& command, const Json& arguments) {
     Outcome o;
+    const std::size_t before = describedMessages();
     o.answer = ask(command, arguments);
+    o.kept = describedMessages() - before;
     const Json after = worldAfter();
     for (const Json& e : after.value("record", Json::array())) {
       o.faulted = o.faulted || e.value("event", "") == "fault";
@@ -83,8 +105,8 @@ struct WalkHome : MessagesHome {
   }
 };
 
-void walk(const std::string& command, const Json& arguments) {
-  WalkHome home;
+void walk(Kept kept, const std::string& command, const Json& arguments) {
+  WalkHome home(kept);
   home.world.erase("faults");
   const auto clean = home.run(command, arguments);
   ASSERT_TRUE(clean.answer.contains("ok")) << command << clean.answer;
@@ -104,6 +126,8 @@ void walk(const std::string& command, const Json& arguments) {
         }
         // A message goes out only with an answer that says so.
         EXPECT_EQ(o.sent, o.answer.contains("ok") ? clean.sent : 0);
+        // What Messages sends is kept in a described store, and nothing else.
+        EXPECT_EQ(o.kept, kept == Kept::described ? static_cast<std::size_t>(o.sent) : 0u);
         if (::testing::Test::HasFailure()) return;
       }
     }
@@ -111,14 +135,24 @@ void walk(const std::string& command, const Json& arguments) {
 }
 
 TEST(MessagesFaultWalk, RecentOverEveryChatAndOneChat) {
-  walk("recent", {{"limit", 30}});
-  walk("recent", {{"chat", group}, {"people", {"+15550101", "bob@example.com"}}, {"limit", 10}});
+  walk(Kept::byAWriter, "recent", {{"limit", 30}});
+  walk(Kept::byAWriter, "recent", {{"chat", group}, {"people", {"+15550101", "bob@example.com"}}, {"limit", 10}});
 }
 
 TEST(MessagesFaultWalk, AccessChatAndSend) {
-  walk("access", Json::object());
-  walk("chat", {{"chat", group}});
-  walk("send", {{"chat", direct}, {"text", "on my way"}, {"recipient", "+15550101"}});
+  walk(Kept::byAWriter, "access", Json::object());
+  walk(Kept::byAWriter, "chat", {{"chat", group}});
+  walk(Kept::byAWriter, "send", {{"chat", direct}, {"text", "on my way"}, {"recipient", "+15550101"}});
+}
+
+// The same walks over the store the world describes: a store that Messages is not holding open,
+// built for each run.
+TEST(MessagesFaultWalk, EveryCommandOverADescribedStore) {
+  walk(Kept::described, "recent", {{"limit", 30}});
+  walk(Kept::described, "recent", {{"chat", group}, {"people", {"+15550101", "bob@example.com"}}, {"limit", 10}});
+  walk(Kept::described, "access", Json::object());
+  walk(Kept::described, "chat", {{"chat", group}});
+  walk(Kept::described, "send", {{"chat", direct}, {"text", "on my way"}, {"recipient", "+15550101"}});
 }
 
 }  // namespace

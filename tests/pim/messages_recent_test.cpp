@@ -39,7 +39,7 @@ Json message(const std::string& guid, const std::string& chat, const std::string
   return {{"guid", guid}, {"chat", chat}, {"from", from}, {"date", date}, {"text", text}};
 }
 
-// The conversations above written row by row, for the stores a description cannot say.
+// The conversations above written row by row, for rows a description cannot say.
 struct Conversations {
   explicit Conversations(Store& s) {
     alice = s.handle("+15550101");
@@ -277,11 +277,10 @@ TEST(MessagesRecent, DatesInSecondsOrNanosecondsAndNoneForZero) {
 }
 
 TEST(MessagesRecent, RowsOfTheLog_NotYetCheckpointed_AreSeen) {
-  MessagesHome home;  // row by row: a writer holds the store open with the row in its log
-  Conversations c(home.store());
+  MessagesHome home;
+  // Filled by a writer that holds the store open with the rows in its log.
   sqlite3_wal_autocheckpoint(home.store().db(), 0);
-  home.store().message({.guid = "fresh", .text = "in the log", .date = nanoseconds(base), .handle = c.alice},
-                       {c.direct});
+  home.fill(conversations(Json::array({message("fresh", direct, alice, nanoseconds(base), "in the log")})));
   EXPECT_EQ(ids(ok(home.ask("recent", Json::object()))), (std::vector<std::string>{"fresh"}));
 }
 

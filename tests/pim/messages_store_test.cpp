@@ -91,7 +91,7 @@ TEST(MessagesStore, DamagedOrForeignStoresAreDeniedOrFailed) {
        {{"error", "denied"}},
        {{"error", "denied"}},
        {{"error", "denied"}}},
-      // Row by row from here: a description always writes every table, index and trigger.
+      // By the writer from here: a description always makes every table, index and trigger.
       {"no message table",
        [](MessagesHome& h) {
          h.store().exec("DROP TABLE message");
@@ -110,7 +110,7 @@ TEST(MessagesStore, DamagedOrForeignStoresAreDeniedOrFailed) {
        {{"error", "failed"}}},
       {"no handle table",
        [](MessagesHome& h) {
-         h.store().chat("iMessage;-;+15550101", {});
+         h.fill({{"chats", {{{"guid", "iMessage;-;+15550101"}, {"members", Json::array()}}}}});
          h.store().exec("DROP TABLE handle");
          h.closeStore();
        },
@@ -119,11 +119,14 @@ TEST(MessagesStore, DamagedOrForeignStoresAreDeniedOrFailed) {
        {{"error", "failed"}}},
       {"no date index",
        [](MessagesHome& h) {
-         auto& s = h.store();
-         s.exec("DROP INDEX message_idx_date; DROP INDEX chat_message_join_idx_message_date_id_chat_id");
-         auto a = s.handle("+15550101");
-         auto c = s.chat("iMessage;-;+15550101", {a});
-         s.message({.guid = "m", .text = "still read", .date = base, .handle = a}, {c});
+         h.store().exec("DROP INDEX message_idx_date; DROP INDEX chat_message_join_idx_message_date_id_chat_id");
+         h.fill({{"chats", {{{"guid", "iMessage;-;+15550101"}, {"members", {"+15550101"}}}}},
+                 {"messages",
+                  {{{"guid", "m"},
+                    {"chat", "iMessage;-;+15550101"},
+                    {"from", "+15550101"},
+                    {"date", base},
+                    {"text", "still read"}}}}});
          h.closeStore();
        },
        {{"ok", true}},

@@ -198,6 +198,10 @@ Description parseDescription(const json& description) { return Builder(descripti
 void writeStore(const Description& d, const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
   Store s(path);
+  fillStore(d, s);
+}
+
+void fillStore(const Description& d, Store& s) {
   s.begin();
   std::vector<std::int64_t> handles, chats;
   for (const auto& h : d.handles) handles.push_back(s.handle(h.id, h.service));

@@ -52,6 +52,11 @@ Description parseDescription(const nlohmann::json& description);
 // Writes the described store at `path` (its folder must exist), replacing any store there.
 void writeStore(const Description& description, const std::string& path);
 
+// Adds the described rows to `store`, a store with the real schema and no rows yet, in one
+// transaction, as writeStore writes them: for a test that keeps its writer open, as Messages keeps
+// its store open.
+void fillStore(const Description& description, Store& store);
+
 // Adds a message the user sent into `chat` at `date` (seconds since 1970) to the description, as
 // Messages keeps what it sends: with a guid of its own, the chat described when it was not.
 void addSentMessage(nlohmann::json& description, const std::string& chat, const std::string& handle,
