@@ -2,14 +2,15 @@
 # Every test: the unit and end-to-end tests in a normal build and again under address and
 # undefined-behaviour sanitizers, a short smoke run of each fuzz target, desk-helper built for
 # Linux against a headless X11 desktop that each of its tests starts and ends, the helpers built
-# for release (tests off, warnings fatal, the compiler's optimiser warnings included), clang-tidy
+# for release alone and everything built for release (warnings fatal, the compiler's optimiser
+# warnings included: g++ warns of some things only at -O3), clang-tidy
 # over the helpers' sources, and the sources' format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 
 jobs=$(nproc)
-for preset in default asan fuzz linux release; do
+for preset in default asan fuzz linux release release-all; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
