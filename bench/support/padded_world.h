@@ -14,7 +14,7 @@ inline nlohmann::json padded(nlohmann::json world, std::size_t bytes) {
   nlohmann::json children = nlohmann::json::array();
   std::size_t size = 0;
   for (int i = 0; size < bytes; ++i) {
-    nlohmann::json e = {{"id", "e" + std::to_string(i)},
+    nlohmann::json e = {{"id", std::string("e").append(std::to_string(i))},
                         {"AXRole", "AXStaticText"},
                         {"AXValue", std::string(60, 'x')},
                         {"frame", {i % 1000, i / 1000, 80, 20}}};

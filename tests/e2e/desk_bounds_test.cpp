@@ -101,21 +101,23 @@ TEST(DeskBounds, AnElementListingItselfThirtyThousandTimesIsProtectedInBoundedMe
 
 TEST(DeskBounds, CopiedNamesAreClippedAndOverlongIdentifiersCountAsAbsent) {
   const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  // A path of `n` letters `c` under `folder` (built by appending: g++ at -O3 warns falsely of
+  // overlap on a literal + a string).
+  const auto under = [](std::string folder, std::size_t n, char c) { return folder.append(n, c); };
   struct Case {
     const char* name;
     std::string title, appName, bundleId, executable, bundlePath;
     std::string expectedTitle, expectedApp, expectedAppId, expectedPath;
   } cases[] = {
       {"at the limit", std::string(4000, 't'), std::string(4000, 'n'), std::string(4000, 'i'), "/x/Tool",
-       "/" + std::string(3999, 'p'), std::string(4000, 't'), std::string(4000, 'n'), std::string(4000, 'i'),
-       "/" + std::string(3999, 'p')},
+       under("/", 3999, 'p'), std::string(4000, 't'), std::string(4000, 'n'), std::string(4000, 'i'),
+       under("/", 3999, 'p')},
       {"over it", std::string(10'000'000, 't'), std::string(4001, 'n'), std::string(4001, 'i'), "/x/Tool",
-       "/" + std::string(4000, 'p'), std::string(4000, 't'), std::string(4000, 'n'), "Tool", ""},
+       under("/", 4000, 'p'), std::string(4000, 't'), std::string(4000, 'n'), "Tool", ""},
       {"a pair across it", std::string(3999, 't') + emoji, std::string(3999, 'n') + emoji, "id",
-       "/x/" + std::string(4000, 'e'), "/a", std::string(3999, 't') + "\xEF\xBF\xBD",
-       std::string(3999, 'n') + "\xEF\xBF\xBD", "id", "/a"},
-      {"no bundle identifier, an overlong executable", "T", "N", "", "/x/" + std::string(4000, 'e'), "/a", "T", "N", "",
-       "/a"},
+       under("/x/", 4000, 'e'), "/a", std::string(3999, 't') + "\xEF\xBF\xBD", std::string(3999, 'n') + "\xEF\xBF\xBD",
+       "id", "/a"},
+      {"no bundle identifier, an overlong executable", "T", "N", "", under("/x/", 4000, 'e'), "/a", "T", "N", "", "/a"},
   };
   for (const auto& c : cases) {
     Json w = world(0, 0, 0);

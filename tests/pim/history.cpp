@@ -76,7 +76,7 @@ History fillHistory(Store& store, const HistoryShape& shape) {
     if (c < 0) c = pick(random);
     const ChatInfo& chat = chats[static_cast<std::size_t>(c)];
     Message m;
-    m.guid = "G" + std::to_string(shape.seed) + "-" + std::to_string(i);
+    m.guid = std::string("G").append(std::to_string(shape.seed)).append("-").append(std::to_string(i));
     m.fromMe = chance(shape.fromMe);
     m.handle =
         m.fromMe ? (chat.senders.size() == 1 ? chat.senders[0] : 0) : chat.senders[random() % chat.senders.size()];

@@ -104,10 +104,10 @@ TEST(Reminders, AnswersTheFirst101OpenOnesInStoreOrder) {
   Json& all = w.eventkit()["reminders"];
   // 130 open and 40 completed, interleaved, in an order no sort would give; some in another list.
   for (int i = 0; i < 170; ++i) {
-    Json r = reminder("r" + std::to_string((i * 37) % 170));
+    Json r = reminder(std::string("r").append(std::to_string((i * 37) % 170)));
     if (i % 17 < 4) r["completed"] = true;
     all.push_back(r);
-    if (i % 50 == 0) all.push_back(reminder("other" + std::to_string(i), "list-home"));
+    if (i % 50 == 0) all.push_back(reminder(std::string("other").append(std::to_string(i)), "list-home"));
   }
   Json expected = Json::array();
   for (const Json& r : all)
