@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -34,11 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A whole-second "Z" text is written back as it was read.
     if (text.size() == 20 && text.back() == 'Z' && dates::iso8601(date) != text) std::abort();
   });
-  for (const char* zone : zones) {
+  // Each zone's calendar for the check, made once rather than on every run that reads a day.
+  static const auto calendars = [] {
+    std::vector<std::optional<dates::ZoneCalendar>> made;
+    for (const char* zone : zones) made.push_back(dates::ZoneCalendar::make(zone));
+    return made;
+  }();
+  for (std::size_t i = 0; i < std::size(zones); ++i) {
+    const char* zone = zones[i];
     readsOrRefuses([&] {
       const double start = CalendarApp::eventDate(text, true, zone);
       if (CalendarApp::day(start, zone) != text) std::abort();
-      auto calendar = dates::ZoneCalendar::make(zone);
+      const auto& calendar = calendars[i];
       if (!calendar || calendar->startOfDay(start) != start) std::abort();
     });
   }
