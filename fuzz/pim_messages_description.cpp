@@ -11,10 +11,17 @@
 
 namespace {
 
+// Where the stores go: memory when the system offers a folder in it, since SQLite syncs each store
+// it writes, and on a disk that sync costs more than the rest of the run.
+constexpr const char* memoryFolder = "/dev/shm";
+
 // One folder per run for the stores it writes, removed when the run ends.
 std::string storeFolder() {
   static const std::string folder = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "described-store-XXXXXX").string();
+    std::error_code ec;
+    const std::filesystem::path base =
+        std::filesystem::is_directory(memoryFolder, ec) ? memoryFolder : std::filesystem::temp_directory_path();
+    std::string templ = (base / "described-store-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
     return templ;
   }();
