@@ -13,31 +13,13 @@ constexpr int host = 100;
 constexpr int safari = 412;
 
 Json baseWorld() {
-  return {{"session", deskworld::unlockedSession()},
-          {"parentPid", host},
-          {"trusted", true},
-          {"applications",
-           {deskworld::application(safari, "com.apple.Safari", "Safari"),
-            deskworld::application(host, "com.example.host", "Host")}},
-          {"frontmost", safari},
-          {"accessibility",
-           {{{"pid", safari},
-             {"focusedWindow", "win"},
-             {"focusedElement", "field"},
-             {"windows",
-              {{{"id", "win"},
-                {"AXRole", "AXWindow"},
-                {"AXTitle", "Sign in"},
-                {"frame", {10, 20, 800, 600}},
-                {"children",
-                 {{{"id", "field"},
-                   {"AXRole", "AXTextField"},
-                   {"AXValue", "ana@example.com"},
-                   {"frame", {100, 100, 200, 20}}},
-                  {{"id", "password"},
-                   {"AXRole", "AXTextField"},
-                   {"AXSubrole", "AXSecureTextField"},
-                   {"frame", {100, 140, 200, 20}}}}}}}}}}}};
+  return deskworld::safariSignIn(
+      host, safari,
+      {{{"id", "field"}, {"AXRole", "AXTextField"}, {"AXValue", "ana@example.com"}, {"frame", {100, 100, 200, 20}}},
+       {{"id", "password"},
+        {"AXRole", "AXTextField"},
+        {"AXSubrole", "AXSecureTextField"},
+        {"frame", {100, 140, 200, 20}}}});
 }
 
 Json& tree(Json& w) { return w["accessibility"][0]; }

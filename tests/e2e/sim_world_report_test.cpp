@@ -13,25 +13,12 @@ constexpr int host = 100;
 constexpr int safari = 412;
 constexpr double clockStart = 1767225600;
 
+// Safari answers every request after 0.05 s.
 Json deskWorld() {
-  return {{"session", deskworld::unlockedSession()},
-          {"parentPid", host},
-          {"trusted", true},
-          {"applications",
-           {deskworld::application(safari, "com.apple.Safari", "Safari"),
-            deskworld::application(host, "com.example.host", "Host")}},
-          {"frontmost", safari},
-          {"accessibility",
-           {{{"pid", safari},
-             {"focusedWindow", "win"},
-             {"focusedElement", "field"},
-             {"delay", 0.05},
-             {"windows",
-              {{{"id", "win"},
-                {"AXRole", "AXWindow"},
-                {"AXTitle", "Sign in"},
-                {"frame", {10, 20, 800, 600}},
-                {"children", {{{"id", "field"}, {"AXRole", "AXTextField"}, {"frame", {100, 100, 200, 20}}}}}}}}}}}};
+  Json w = deskworld::safariSignIn(host, safari,
+                                   {{{"id", "field"}, {"AXRole", "AXTextField"}, {"frame", {100, 100, 200, 20}}}});
+  w["accessibility"][0]["delay"] = 0.05;
+  return w;
 }
 
 TEST(SimReport, CountsTraceAndClockOfTheRunAreWrittenAtItsEnd) {
