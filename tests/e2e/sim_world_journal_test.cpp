@@ -65,7 +65,7 @@ TEST(WorldJournal, AHeaderWithMembersOfTheWrongKindIsNotAJournal) {
   const std::uint64_t print = sim::journal::fingerprint(text);
   const Json earlier = haptic(9);
   const std::string size = std::to_string(text.size());
-  const std::string quoted = "\"" + std::to_string(print) + "\"";
+  const std::string quoted = std::string("\"").append(std::to_string(print)).append("\"");
   for (const std::string& head :
        {std::string(R"({"journal":{"event":"activate"},"size":)") + size + R"(,"fingerprint":)" + quoted + "}",
         std::string(R"({"journal":1,"size":")") + size + R"(","fingerprint":)" + quoted + "}",
