@@ -100,17 +100,18 @@ void walk(const Json& world, const std::vector<std::string>& args, const std::st
   }
 }
 
+const Json dictationWorld = {
+    {"osVersion", "14.5.0"},
+    {"speech",
+     {{"locales", Json::array({{{"identifier", "en_US"}, {"onDevice", true}}})},
+      {"authorization", "authorized"},
+      {"timeline", Json::array({{{"at", 0.1}, {"result", {{"text", "A"}}}},
+                                {{"at", 0.5}, {"result", {{"text", "A B"}, {"final", true}}}}})}}},
+    {"audio", {{"microphone", "authorized"}, {"input", {{"sampleRate", 48000}, {"channels", 1}}}, {"buffers", 2}}},
+};
+
 TEST(VoiceFaultWalk, DictationEndsOnceAfterResultsItWasGiven) {
-  const Json world = {
-      {"osVersion", "14.5.0"},
-      {"speech",
-       {{"locales", Json::array({{{"identifier", "en_US"}, {"onDevice", true}}})},
-        {"authorization", "authorized"},
-        {"timeline", Json::array({{{"at", 0.1}, {"result", {{"text", "A"}}}},
-                                  {{"at", 0.5}, {"result", {{"text", "A B"}, {"final", true}}}}})}}},
-      {"audio", {{"microphone", "authorized"}, {"input", {{"sampleRate", 48000}, {"channels", 1}}}, {"buffers", 2}}},
-  };
-  walk(world, {"en-US"}, "", [](const Outcome& clean, const Outcome& o) {
+  walk(dictationWorld, {"en-US"}, "", [](const Outcome& clean, const Outcome& o) {
     const auto cleanLines = lines(clean.run.out);
     const auto got = lines(o.run.out);
     EXPECT_EQ(o.run.exit.status, 0);
@@ -151,16 +152,6 @@ TEST(VoiceFaultWalk, ALiveClipGivesItsTranscriptOrNone) {
 }
 
 // ---- the permissions and the engine's preparation, each with the answer it must give ----
-
-const Json dictationWorld = {
-    {"osVersion", "14.5.0"},
-    {"speech",
-     {{"locales", Json::array({{{"identifier", "en_US"}, {"onDevice", true}}})},
-      {"authorization", "authorized"},
-      {"timeline", Json::array({{{"at", 0.1}, {"result", {{"text", "A"}}}},
-                                {{"at", 0.5}, {"result", {{"text", "A B"}, {"final", true}}}}})}}},
-    {"audio", {{"microphone", "authorized"}, {"input", {{"sampleRate", 48000}, {"channels", 1}}}, {"buffers", 2}}},
-};
 
 std::string errorThenEnd(const char* error) {
   return Json{{"type", "error"}, {"error", error}}.dump() + "\n" + Json{{"type", "end"}}.dump() + "\n";

@@ -140,22 +140,25 @@ void walkWorld(const Json& world, const std::string& application, const std::str
   }
 }
 
-TEST(ContactsAndLocationFaultWalk, SearchAndCurrentFix) {
-  const Json people = {
+// Two people, and a location fix two seconds in.
+const Json people = {
+    {"contacts",
+     {{"authorization", "authorized"},
       {"contacts",
-       {{"authorization", "authorized"},
-        {"contacts",
-         {{{"givenName", "Anna"}, {"familyName", "Berg"}, {"emails", {"anna@example.com"}}, {"phones", Json::array()}},
-          {{"givenName", "Ben"}, {"familyName", "Anders"}, {"emails", Json::array()}, {"phones", {"+1 555 0100"}}}}}}}};
+       {{{"givenName", "Anna"}, {"familyName", "Berg"}, {"emails", {"anna@example.com"}}, {"phones", Json::array()}},
+        {{"givenName", "Ben"}, {"familyName", "Anders"}, {"emails", Json::array()}, {"phones", {"+1 555 0100"}}}}}}}};
+
+const Json fix = {
+    {"clock", 1773046800},
+    {"location",
+     {{"servicesEnabled", true},
+      {"authorization", "authorized"},
+      {"updates",
+       {{{"at", 2}, {"locations", {{{"latitude", 52.52}, {"longitude", 13.40}, {"horizontalAccuracy", 65}}}}}}}}}};
+
+TEST(ContactsAndLocationFaultWalk, SearchAndCurrentFix) {
   walkWorld(people, "contacts", "search", {{"query", "Anna"}, {"limit", 10}}, {"contacts.enumerate"});
   walkWorld(people, "contacts", "search", {{"query", "555"}, {"limit", 10}}, {"contacts.enumerate"});
-  const Json fix = {
-      {"clock", 1773046800},
-      {"location",
-       {{"servicesEnabled", true},
-        {"authorization", "authorized"},
-        {"updates",
-         {{{"at", 2}, {"locations", {{{"latitude", 52.52}, {"longitude", 13.40}, {"horizontalAccuracy", 65}}}}}}}}}};
   walkWorld(fix, "location", "current", Json::object(), {"location.locationServicesEnabled"});
 }
 
@@ -308,13 +311,6 @@ TEST(PermissionFaultWalk, AFailedEventKitRequestIsARefusalAndShowsNoPrompt) {
   walkPermission(world, {"reminders", "access", Json::object(), "eventkit.requestAccess", codes, denial});
 }
 
-const Json people = {
-    {"contacts",
-     {{"authorization", "authorized"},
-      {"contacts",
-       {{{"givenName", "Anna"}, {"familyName", "Berg"}, {"emails", {"anna@example.com"}}, {"phones", Json::array()}},
-        {{"givenName", "Ben"}, {"familyName", "Anders"}, {"emails", Json::array()}, {"phones", {"+1 555 0100"}}}}}}}};
-
 TEST(PermissionFaultWalk, ContactsStatusAndRequest) {
   const Json byName = {{"query", "Anna"}, {"limit", 10}};
   walkPermission(people, {"contacts", "search", byName, "contacts.authorizationStatus", contactsStatuses, denial, false,
@@ -358,14 +354,6 @@ TEST(PermissionFaultWalk, AContactsNameNotWrittenIsEmpty) {
     }
   }
 }
-
-const Json fix = {
-    {"clock", 1773046800},
-    {"location",
-     {{"servicesEnabled", true},
-      {"authorization", "authorized"},
-      {"updates",
-       {{{"at", 2}, {"locations", {{{"latitude", 52.52}, {"longitude", 13.40}, {"horizontalAccuracy", 65}}}}}}}}}};
 
 TEST(PermissionFaultWalk, LocationStatusRequestAndUpdates) {
   const std::set<std::string> refusals = {"denied", "failed"};
