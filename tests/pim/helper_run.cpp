@@ -51,6 +51,13 @@ Json fixture(const std::string& name) {
   return Json::parse(in);
 }
 
+Json aliceAndBobLive(const std::string& direct, const std::string& group) {
+  const Json alice = {{"id", "p-alice"}, {"handle", "+15550101"}};
+  const Json bob = {{"id", "p-bob"}, {"handle", "bob@example.com"}};
+  return {{"automation", "allowed"},
+          {"chats", {{{"id", direct}, {"participants", {alice}}}, {{"id", group}, {"participants", {alice, bob}}}}}};
+}
+
 namespace {
 
 constexpr const char* descriptionFile = "store.json";  // beside the world file

@@ -31,6 +31,10 @@ void expectOneLine(const Answer& answer);
 // A description of tests/pim/fixtures/<name>.
 Json fixture(const std::string& name);
 
+// The world's `messages`: automation allowed, and Messages showing two chats live: `direct` with
+// Alice (+15550101) and `group` with Alice and Bob (bob@example.com).
+Json aliceAndBobLive(const std::string& direct, const std::string& group);
+
 // A home folder with Library/Messages, its store and a world file.
 class MessagesHome {
  public:

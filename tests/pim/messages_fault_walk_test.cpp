@@ -69,14 +69,7 @@ struct WalkHome : MessagesHome {
       describe(walkStore());
     else
       fill(walkStore());
-    world["messages"] = {
-        {"automation", "allowed"},
-        {"chats",
-         {{{"id", direct}, {"participants", {{{"id", "p-alice"}, {"handle", "+15550101"}}}}},
-          {{"id", group},
-           {"participants",
-            {{{"id", "p-alice"}, {"handle", "+15550101"}}, {{"id", "p-bob"}, {"handle", "bob@example.com"}}}}}}},
-    };
+    world["messages"] = aliceAndBobLive(direct, group);
   }
 
   struct Outcome {

@@ -14,14 +14,7 @@ const std::string group = "iMessage;+;chat100";
 struct SendHome : MessagesHome {
   SendHome() {
     describe(fixture("send-chats.json"));
-    world["messages"] = {
-        {"automation", "allowed"},
-        {"chats",
-         {{{"id", direct}, {"participants", {{{"id", "p-alice"}, {"handle", "+15550101"}}}}},
-          {{"id", group},
-           {"participants",
-            {{{"id", "p-alice"}, {"handle", "+15550101"}}, {{"id", "p-bob"}, {"handle", "bob@example.com"}}}}}}},
-    };
+    world["messages"] = aliceAndBobLive(direct, group);
   }
   Json send(const std::string& chat, const std::string& text, const std::string& recipient) {
     return ask("send", Json{{"chat", chat}, {"text", text}, {"recipient", recipient}});
