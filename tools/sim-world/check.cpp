@@ -132,20 +132,27 @@ bool isIntegral(const Json& v) {
 
 void walk(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out);
 
-// Edits (insertions, deletions, substitutions, letter case aside) between two short names.
-std::size_t distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
+// Edits (insertions, deletions, substitutions, letter case aside) between two short names, when
+// there are at most `bound` of them; more than `bound` otherwise. `row` is the caller's buffer.
+std::size_t distance(std::string_view a, std::string_view b, std::size_t bound, std::vector<std::size_t>& row) {
+  // Each edit changes the length by one at most.
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > bound) return bound + 1;
+  row.resize(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     std::size_t diagonal = row[0];
     row[0] = i;
+    std::size_t least = row[0];
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
       const bool same =
           std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      least = std::min(least, row[j]);
       diagonal = above;
     }
+    // Entries never fall from one row to the next: past the bound here, past it at the end.
+    if (least > bound) return bound + 1;
   }
   return row[b.size()];
 }
@@ -279,6 +286,13 @@ void walk(const Json& v, const Shape& shape, const std::string& path, std::vecto
 
 const Shape world{.kind = Kind::object, .about = "an object"};
 
+// True when arrays and objects nest deeper than `levels` in the value.
+bool deeperThan(const Json& v, std::size_t levels) {
+  if (!v.is_structured()) return false;
+  if (levels == 0) return true;
+  return std::any_of(v.begin(), v.end(), [&](const Json& item) { return deeperThan(item, levels - 1); });
+}
+
 }  // namespace
 
 std::optional<std::string_view> lookalike(std::string_view key, std::span<const std::string_view> names) {
@@ -286,9 +300,12 @@ std::optional<std::string_view> lookalike(std::string_view key, std::span<const 
   const std::size_t allowed = key.size() <= 4 ? 1 : 2;
   std::optional<std::string_view> best;
   std::size_t bestDistance = allowed + 1;
+  std::vector<std::size_t> row;
   for (std::string_view n : names) {
     if (n == key) return std::nullopt;
-    const std::size_t d = distance(key, n);
+    // Only a name closer than the best so far replaces it.
+    if (bestDistance == 0) continue;
+    const std::size_t d = distance(key, n, bestDistance - 1, row);
     if (d < bestDistance) {
       best = n;
       bestDistance = d;
@@ -298,12 +315,16 @@ std::optional<std::string_view> lookalike(std::string_view key, std::span<const 
 }
 
 std::vector<Problem> check(std::string_view text) {
-  PathTracker tracker;
-  if (!Json::sax_parse(text, &tracker, nlohmann::detail::input_format_t::json, true, false))
-    return {{tracker.path(), tracker.error}};
-  // The helpers' own reader decides in the end; it is stricter in places (numbers out of range).
+  // The helpers' own reader decides in the end; it is stricter in places (numbers out of range), so
+  // a text it takes is valid JSON, and sound when nested no deeper than the helpers read. A text it
+  // refuses is read again event by event, which finds where it broke.
   auto parsed = json::parse(text);
-  if (!parsed) return {{"$", "not valid JSON for the helpers' reader (a number out of range?)"}};
+  if (!parsed || deeperThan(*parsed, json::maxDepth)) {
+    PathTracker tracker;
+    if (!Json::sax_parse(text, &tracker, nlohmann::detail::input_format_t::json, true, false))
+      return {{tracker.path(), tracker.error}};
+    if (!parsed) return {{"$", "not valid JSON for the helpers' reader (a number out of range?)"}};
+  }
   std::vector<Problem> out;
   Shape top = world;
   top.fields = areas();
