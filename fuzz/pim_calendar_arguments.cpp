@@ -53,5 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     if (pim::answerLine(answer).find('\n') != std::string::npos) std::abort();
   }
+  // The run's world, record and counts go with it: a run that keeps more than the one before it
+  // would be run again by the fuzzer's leak check.
+  sim::reset(Json::object());
   return 0;
 }

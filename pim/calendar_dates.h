@@ -4,6 +4,7 @@
 
 #include "platform/dates.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ double instant(std::string_view text);
 // "yyyy-MM-dd" exactly (written back and compared character for character), as the first instant
 // of that day in the zone. Throws "date".
 double eventDate(std::string_view text, bool allDay, std::string_view zone);
+
+// The same two readings giving nothing where those throw "date" (an unknown zone still throws
+// "failed").
+[[nodiscard]] std::optional<double> readInstant(std::string_view text);
+[[nodiscard]] std::optional<double> readEventDate(std::string_view text, bool allDay, std::string_view zone);
 
 // The day writer for the zone. Made once per zone for the process: every use writes the same
 // text a new one would. Throws "failed" for a zone the system does not know.

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <vector>
 
 namespace eventkit {
 namespace {
@@ -226,6 +228,14 @@ Event base(const Json& entry, const std::string& id, bool zoned, const std::stri
   return e;
 }
 
+// One occurrence of a series before it becomes an event: its times, and its change if detached.
+struct Occurrence {
+  double originalStart;
+  double start;
+  double end;
+  const Json* change;
+};
+
 void readEntry(const Json& entry, Fetch& f) {
   auto id = text(entry, "id");
   auto calendarId = text(entry, "calendar");
@@ -259,35 +269,27 @@ void readEntry(const Json& entry, Fetch& f) {
     for (const Json& x : *list)
       if (auto original = timeValue(sim::member(x, "originalStart"), *zone)) detached.emplace(*original, &x);
   }
+  // Sorted, so each step looks an original start up rather than walking the list.
   std::vector<double> deleted;
   if (const Json* list = sim::member(entry, "deleted"); list && list->is_array()) {
     for (const Json& d : *list)
       if (auto original = timeValue(&d, *zone)) deleted.push_back(*original);
   }
+  std::sort(deleted.begin(), deleted.end());
+  const auto isDeleted = [&](double original) { return std::binary_search(deleted.begin(), deleted.end(), original); };
   auto startWall = wall(*start, *zone);
   auto endWall = wall(*end, *zone);
   if (!startWall || !endWall) return;
 
-  std::vector<Event> series;
-  auto occurrence = [&](double originalStart, double s, double e, const Json* change) {
-    Event ev = base(entry, *id, zoned, zoneId);
-    ev.hasRecurrenceRules = true;
-    ev.occurrenceDate = originalStart;
-    ev.startDate = s;
-    ev.endDate = e;
-    if (change) {
-      ev.isDetached = true;
-      if (auto t = text(*change, "title")) ev.title = t;
-      ev.status = statusValue(sim::member(*change, "status"), ev.status);
-    }
-    series.push_back(std::move(ev));
-  };
-
+  // The occurrences are gathered as times and put in time order; only then is each made an event,
+  // from the series' own fields read once.
+  std::vector<Occurrence> series;
   const std::int64_t first = firstStep(*start, *end - *start, *r, f.predicate.startDate);
   std::int64_t given = 0;
+  std::uint64_t steps = 0;
   for (std::int64_t k = first; given < maxOccurrencesPerFetch; ++k) {
     if (r->count && k >= *r->count) break;
-    sim::count("eventkit.occurrenceSteps");
+    ++steps;
     auto startFields = stepped(*startWall, *r, k);
     if (!startFields) continue;
     auto endFields = stepped(*endWall, *r, k);
@@ -297,22 +299,37 @@ void readEntry(const Json& entry, Fetch& f) {
     if (!s || !e) break;
     if (r->until && *s > *r->until) break;
     if (*s >= f.predicate.endDate) break;
-    if (std::find(deleted.begin(), deleted.end(), *s) != deleted.end()) continue;
+    if (isDeleted(*s)) continue;
     if (detached.count(*s)) continue;  // read from its change below
     if (!overlaps(*s, *e, f.predicate)) continue;
-    occurrence(*s, *s, *e, nullptr);
+    series.push_back({*s, *s, *e, nullptr});
     ++given;
   }
+  if (steps > 0) sim::count("eventkit.occurrenceSteps", steps);
   for (const auto& [original, change] : detached) {
-    if (std::find(deleted.begin(), deleted.end(), original) != deleted.end()) continue;
+    if (isDeleted(original)) continue;
     auto s = timeValue(sim::member(*change, "start"), *zone);
     auto e = timeValue(sim::member(*change, "end"), *zone);
     if (!s || !e || !overlaps(*s, *e, f.predicate)) continue;
-    occurrence(original, *s, *e, change);
+    series.push_back({original, *s, *e, change});
   }
   std::stable_sort(series.begin(), series.end(),
-                   [](const Event& a, const Event& b) { return a.startDate < b.startDate; });
-  for (auto& ev : series) f.out.push_back(std::move(ev));
+                   [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
+
+  Event model = base(entry, *id, zoned, zoneId);
+  model.hasRecurrenceRules = true;
+  f.out.reserve(f.out.size() + series.size());
+  for (const Occurrence& o : series) {
+    Event& ev = f.out.emplace_back(model);
+    ev.occurrenceDate = o.originalStart;
+    ev.startDate = o.start;
+    ev.endDate = o.end;
+    if (o.change) {
+      ev.isDetached = true;
+      if (auto t = text(*o.change, "title")) ev.title = std::move(t);
+      ev.status = statusValue(sim::member(*o.change, "status"), ev.status);
+    }
+  }
 }
 
 }  // namespace
