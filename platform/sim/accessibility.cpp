@@ -6,7 +6,11 @@
 #include "platform/sim/accessibility_world.h"
 #include "platform/sim/world.h"
 
+#include <charconv>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ax {
@@ -32,6 +36,7 @@ using sim::axworld::inherit;
 using sim::axworld::isAnswerWrapper;
 using sim::axworld::Node;
 using sim::axworld::noNode;
+using sim::axworld::RequestCounts;
 using sim::axworld::SimValue;
 using sim::axworld::Tree;
 
@@ -88,12 +93,64 @@ ax::Value elementList(const std::vector<std::uint32_t>& nodes, std::int32_t pid,
   return list;
 }
 
-void noteRequest(Cache& c, std::int32_t pid, const std::string& element, std::string_view what) {
-  const std::string app = std::to_string(pid);
-  sim::count("ax.request:" + app);
+// The decimal digits of a pid, in a buffer of the caller's.
+struct PidText {
+  char digits[16];
+  std::size_t size = 0;
+  explicit PidText(std::int32_t pid) {
+    size = static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), pid).ptr - digits);
+  }
+  std::string_view view() const { return {digits, size}; }
+};
+
+// Counts "<call><pid>" and, with `target`, "<call><pid>:<target>". The key is built in one buffer
+// kept for the purpose (guarded by the simulation's lock, which every request holds), so counting a
+// request allocates nothing once the buffer has grown to the longest key.
+void countRequest(std::string_view call, const PidText& app, std::optional<std::string_view> target = std::nullopt) {
+  static std::string key;
+  key.assign(call);
+  key.append(app.view());
+  if (target) {
+    key.push_back(':');
+    key.append(*target);
+  }
+  sim::count(key);
+}
+
+// As countRequest, through a slot of the application's tree: the key is built only on the slot's
+// first use in the current counts.
+void countRequest(sim::CountSlot& slot, std::string_view call, const PidText& app,
+                  std::optional<std::string_view> target = std::nullopt) {
+  if (sim::count(slot)) return;
+  static std::string key;
+  key.assign(call);
+  key.append(app.view());
+  if (target) {
+    key.push_back(':');
+    key.append(*target);
+  }
+  sim::count(slot, key);
+}
+
+// The slot of the reads of one attribute of the application.
+sim::CountSlot& readSlot(RequestCounts& counts, std::string_view attribute) {
+  for (RequestCounts::Read& read : counts.reads) {
+    if (read.attribute.size() == attribute.size() && read.attribute == attribute) return read.slot;
+  }
+  counts.reads.push_back({std::string(attribute), {}});
+  return counts.reads.back().slot;
+}
+
+// Counts a request to the application, through its tree's slot when it has a tree.
+void noteRequest(Cache& c, RequestCounts* counts, const PidText& app, const std::string& element,
+                 std::string_view what) {
+  if (counts)
+    countRequest(counts->requests, "ax.request:", app);
+  else
+    countRequest("ax.request:", app);
   const bool traced = c.tracing && c.tracedGeneration == c.generation;
   if (traced || sim::tracing()) {
-    std::string entry = app;
+    std::string entry(app.view());
     if (!element.empty()) entry += ":" + element;
     entry += ":";
     entry += what;
@@ -195,8 +252,13 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
   const Node* node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
   static const std::string unknown;
-  noteRequest(c, ref.pid, node ? node->traceId : unknown, attribute);
-  sim::count("ax.read:" + std::to_string(ref.pid) + ":" + std::string(attribute));
+  const PidText app(ref.pid);
+  RequestCounts* counts = t == c.trees.end() ? nullptr : &t->second.counts;
+  noteRequest(c, counts, app, node ? node->traceId : unknown, attribute);
+  if (counts)
+    countRequest(readSlot(*counts, attribute), "ax.read:", app, attribute);
+  else
+    countRequest("ax.read:", app, attribute);
   if (auto code = sim::fault("ax.copyAttributeValue", errorCannotComplete, attribute)) return {*code, {Null{}}};
   // An application without a tree does not answer.
   if (!tree) return {errorCannotComplete, {Null{}}};
@@ -248,8 +310,10 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
   static const std::string unknown;
   // Appended rather than "=" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O3.
-  noteRequest(c, ref.pid, node ? node->traceId : unknown, std::string("=").append(attribute));
-  sim::count("ax.write:" + std::to_string(ref.pid) + ":" + std::string(attribute));
+  const PidText app(ref.pid);
+  noteRequest(c, t == c.trees.end() ? nullptr : &t->second.counts, app, node ? node->traceId : unknown,
+              std::string("=").append(attribute));
+  countRequest("ax.write:", app, attribute);
   if (auto code = sim::fault("ax.setAttributeValue", errorCannotComplete, attribute)) return *code;
   if (!tree) return errorCannotComplete;
   if (tree->code) {
@@ -299,8 +363,9 @@ int performAction(const Element& element, std::string_view action) {
   const Node* node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
   static const std::string unknown;
-  noteRequest(c, ref.pid, node ? node->traceId : unknown, action);
-  sim::count("ax.performAction:" + std::to_string(ref.pid) + ":" + std::string(action));
+  const PidText app(ref.pid);
+  noteRequest(c, t == c.trees.end() ? nullptr : &t->second.counts, app, node ? node->traceId : unknown, action);
+  countRequest("ax.performAction:", app, action);
   if (auto code = sim::fault("ax.performAction", errorCannotComplete, action)) return *code;
   if (!tree) return errorCannotComplete;
   if (tree->code) {
@@ -324,10 +389,11 @@ ElementAt copyElementAtPosition(const Element& element, float x, float y) {
   Cache& c = current();
   const ElementRef& ref = element.ref();
   if (!c.trusted) return {errorAPIDisabled, std::nullopt};
-  noteRequest(c, ref.pid, "", "elementAtPosition");
-  sim::count("ax.elementAtPosition:" + std::to_string(ref.pid));
-  if (auto code = sim::fault("ax.copyElementAtPosition", errorCannotComplete)) return {*code, std::nullopt};
+  const PidText app(ref.pid);
   auto t = c.trees.find(ref.pid);
+  noteRequest(c, t == c.trees.end() ? nullptr : &t->second.counts, app, "", "elementAtPosition");
+  countRequest("ax.elementAtPosition:", app);
+  if (auto code = sim::fault("ax.copyElementAtPosition", errorCannotComplete)) return {*code, std::nullopt};
   if (t == c.trees.end()) return {errorCannotComplete, std::nullopt};
   const Tree& tree = t->second;
   if (tree.code) {

@@ -6,6 +6,7 @@
 #include "platform/accessibility.h"
 #include "platform/geometry.h"
 #include "platform/json.h"
+#include "platform/sim/world.h"
 
 #include <cstdint>
 #include <limits>
@@ -66,6 +67,17 @@ struct AtPoint {
   SimValue element;  // kind element
 };
 
+// Where the requests to one application are counted ("ax.request:<pid>", and per attribute
+// "ax.read:<pid>:<attribute>"), found on a tree's first requests and kept with it.
+struct RequestCounts {
+  struct Read {
+    std::string attribute;
+    sim::CountSlot slot;
+  };
+  sim::CountSlot requests;
+  std::vector<Read> reads;
+};
+
 struct Tree {
   std::int32_t pid = 0;
   double delay = 0;
@@ -75,6 +87,7 @@ struct Tree {
   std::vector<std::uint32_t> windows;
   std::vector<AtPoint> atPoint;
   std::unordered_map<std::string, std::uint32_t> ids;
+  RequestCounts counts;
 };
 
 struct Cache {

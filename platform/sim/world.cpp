@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -57,6 +58,12 @@ struct FaultRule {
   std::uint64_t seen = 0;
 };
 
+// Hashes a count's key as a string or as a view, so a count is looked up without building a string.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+};
+
 struct State {
   std::recursive_mutex mutex;
   bool loaded = false;
@@ -76,7 +83,9 @@ struct State {
   std::uint64_t generation = 0;
   Json cause;  // what the actions recorded now were done for: {"request": id} or {"command": name}
   std::mutex countsMutex;
-  std::map<std::string, std::uint64_t, std::less<>> counts;
+  // Unordered: every report and countsObject() gives them as a JSON object, ordered by key.
+  std::unordered_map<std::string, std::uint64_t, KeyHash, std::equal_to<>> counts;
+  std::uint64_t countsEpoch = 1;          // goes up whenever the counts are forgotten, which ends every slot
   std::optional<std::string> reportPath;  // where the run's report goes at exit (SIM_REPORT)
   std::vector<std::string> trace;         // guarded by countsMutex; kept only for a report
   std::vector<FaultRule> faults;
@@ -416,6 +425,25 @@ void count(std::string_view key, std::uint64_t times) {
   it->second += times;
 }
 
+bool count(CountSlot& slot, std::uint64_t times) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.countsMutex);
+  if (slot.epoch != s.countsEpoch || slot.value == nullptr) return false;
+  *slot.value += times;
+  return true;
+}
+
+void count(CountSlot& slot, std::string_view key, std::uint64_t times) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.countsMutex);
+  auto it = s.counts.find(key);
+  if (it == s.counts.end()) it = s.counts.emplace(std::string(key), 0).first;
+  it->second += times;
+  // The map's entries stay where they are until it is cleared.
+  slot.value = &it->second;
+  slot.epoch = s.countsEpoch;
+}
+
 std::uint64_t counted(std::string_view key) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.countsMutex);
@@ -435,6 +463,7 @@ void resetCounts() {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.countsMutex);
   s.counts.clear();
+  ++s.countsEpoch;
   s.trace.clear();
 }
 

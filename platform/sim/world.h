@@ -89,6 +89,18 @@ double seconds(const Json* value, double fallback);
 // operation really made. The key is free text, by convention "<area>.<call>[:<target>]".
 void count(std::string_view key, std::uint64_t times = 1);
 std::uint64_t counted(std::string_view key);
+// The place of one count, for a caller that moves the same count again and again (a request per
+// element read): it looks the key up once, then moves the count without building or comparing the
+// key. A slot holds until the counts are forgotten; the caller guards its own slots.
+struct CountSlot {
+  std::uint64_t epoch = 0;  // the counts it was found in
+  std::uint64_t* value = nullptr;
+};
+// Moves the count the slot holds; false, counting nothing, when it holds none that is still valid:
+// count with the key then.
+bool count(CountSlot& slot, std::uint64_t times = 1);
+// Counts `key` as count(key, times) does, and keeps its place in the slot.
+void count(CountSlot& slot, std::string_view key, std::uint64_t times = 1);
 // Forgets the counts and the trace.
 void resetCounts();
 // Every count so far, as an object from key to number.
