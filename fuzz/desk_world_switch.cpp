@@ -1,0 +1,67 @@
+// World files as a test author might write them (the seeds of desk_world): the running and
+// installed applications, what opening them does, and sessions. Switching to an application by
+// name ("switchApp"), by the names the world's applications and bundles carry and the special
+// name, and opening Maps ("openMaps") over them must never crash or hang.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "desk/request_loop.h"
+#include "desk/state.h"
+#include "desk/switch_app.h"
+#include "fuzz/end_run.h"
+#include "platform/json.h"
+#include "platform/sim/world.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::freopen("/dev/null", "w", stdout);
+  sim::reset(Json::object());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto world = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!world || !world->is_object()) return 0;
+  // Reach past the session and permission guards unless the input says otherwise.
+  if (!world->contains("session")) (*world)["session"] = {{"CGSSessionScreenIsLocked", false}};
+  if (!world->contains("trusted")) (*world)["trusted"] = true;
+  sim::reset(std::move(*world));
+  desk::initialize();
+  // Switching and launching: by the names the world's applications and bundles carry, so the
+  // searches find something, and the special name; each open runs to its end on the clock.
+  std::vector<std::string> names = {"Raycast Notes", "Safari"};
+  {
+    auto guard = sim::lock();
+    const Json& w = sim::world();
+    if (const Json* apps = sim::member(w, "applications"); apps && apps->is_array()) {
+      for (const Json& a : *apps)
+        if (const Json* n = sim::member(a, "name"); n && n->is_string()) names.push_back(n->get<std::string>());
+    }
+    if (const Json* folders = sim::member(w, "installed"); folders && folders->is_object()) {
+      for (const Json& entries : *folders) {
+        if (!entries.is_array()) continue;
+        for (const Json& e : entries)
+          if (const Json* f = sim::member(e, "file"); f && f->is_string())
+            names.push_back(std::string(desk::bundleFileName(f->get<std::string>())));
+      }
+    }
+  }
+  constexpr std::size_t mostNames = 16;
+  if (names.size() > mostNames) names.resize(mostNames);
+  std::int64_t id = 20;
+  for (const std::string& name : names) {
+    const std::int64_t n = id++;
+    Json request = {{"id", n}, {"op", "switchApp"}, {"name", name}};
+    if (json::isValidObject(request)) desk::dispatchRequest({n, std::move(request)});
+  }
+  for (std::string_view line :
+       {R"({"id":40,"op":"openMaps"})", R"({"id":41,"op":"openMaps","route":{"origin":"A+B","destination":"C&D"}})"}) {
+    if (auto request = desk::readRequest(line)) desk::dispatchRequest(*request);
+  }
+  fuzz::endRun();
+  return 0;
+}
