@@ -1,5 +1,8 @@
 #include "platform/sim/world_journal.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -81,6 +84,32 @@ void change(Json& world, const std::string& pointer, const Json* value) {
   }
 }
 
+// The journal's first line without its line feed, written into room of its own.
+class HeaderLine {
+ public:
+  HeaderLine(std::uint64_t size, std::uint64_t print) {
+    put(R"({"fingerprint":")");
+    end_ = std::to_chars(end_, room_.end(), print).ptr;
+    put(R"(","journal":1,"size":)");
+    end_ = std::to_chars(end_, room_.end(), size).ptr;
+    put("}");
+  }
+  std::string_view text() const { return {room_.data(), static_cast<std::size_t>(end_ - room_.data())}; }
+
+ private:
+  void put(std::string_view s) { end_ = std::copy(s.begin(), s.end(), end_); }
+  // The fixed text and two numbers of at most 20 digits each.
+  std::array<char, 96> room_{};
+  char* end_ = room_.data();
+};
+
+// Whether a line can hold a JSON object: past white space, it opens one. Other lines are passed
+// over without reading them as JSON.
+bool opensObject(std::string_view line) {
+  const auto first = line.find_first_not_of(" \t\r");
+  return first != std::string_view::npos && line[first] == '{';
+}
+
 }  // namespace
 
 std::string pathFor(const std::string& world) { return world + std::string(suffix); }
@@ -101,8 +130,10 @@ std::uint64_t fingerprint(std::string_view text) {
   return h ^ (h >> 32);
 }
 
+// Written as the compact dump of {"journal": 1, "size": size, "fingerprint": "<print>"} is, its
+// members in key order, without building the object.
 std::string header(std::uint64_t size, std::uint64_t print) {
-  return Json{{"journal", 1}, {"size", size}, {"fingerprint", std::to_string(print)}}.dump() + "\n";
+  return std::string(HeaderLine(size, print).text()) + "\n";
 }
 
 // Written piece by piece, without copying the values into a line object first: an action's line
@@ -129,20 +160,25 @@ std::string line(const std::vector<std::pair<std::string, std::optional<Json>>>&
 bool apply(Json& world, std::string_view text, std::uint64_t size, std::uint64_t print) {
   auto end = text.find('\n');
   if (end == std::string_view::npos) return false;
-  auto head = json::parse(text.substr(0, end));
-  if (!head || !head->is_object()) return false;
-  // Compared as JSON values: a member of another kind (a header cut or written by hand) is simply
-  // not this world's journal.
-  const auto version = head->find("journal");
-  const auto sized = head->find("size");
-  const auto printed = head->find("fingerprint");
-  if (version == head->end() || *version != 1 || sized == head->end() || *sized != size || printed == head->end() ||
-      *printed != std::to_string(print))
-    return false;
+  // The header as the simulation writes it is this world's; any other text is read as JSON.
+  if (text.substr(0, end) != HeaderLine(size, print).text()) {
+    if (!opensObject(text.substr(0, end))) return false;
+    auto head = json::parse(text.substr(0, end));
+    if (!head || !head->is_object()) return false;
+    // Compared as JSON values: a member of another kind (a header cut or written by hand) is simply
+    // not this world's journal.
+    const auto version = head->find("journal");
+    const auto sized = head->find("size");
+    const auto printed = head->find("fingerprint");
+    if (version == head->end() || *version != 1 || sized == head->end() || *sized != size || printed == head->end() ||
+        *printed != std::to_string(print))
+      return false;
+  }
   for (auto at = end + 1; at < text.size(); at = end + 1) {
     end = text.find('\n', at);
     // A last line without its line feed was cut short: the process writing it was killed.
     if (end == std::string_view::npos) break;
+    if (!opensObject(text.substr(at, end - at))) continue;
     auto l = json::parse(text.substr(at, end - at));
     if (!l || !l->is_object()) continue;
     if (const auto set = l->find("set"); set != l->end() && set->is_array()) {
