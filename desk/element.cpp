@@ -3,6 +3,7 @@
 #include "platform/process.h"
 
 #include <limits>
+#include <utility>
 #include <variant>
 
 namespace desk {
@@ -88,15 +89,16 @@ ElementList elements(const ax::Element& element, std::string_view name) {
       return out;
   }
   out.outcome = ElementList::Outcome::noValue;
-  const ax::List* list = std::get_if<ax::List>(&read.value.kind);
+  ax::List* list = std::get_if<ax::List>(&read.value.kind);
   if (!list) return out;
   std::vector<ax::Element> found;
   found.reserve(list->size());
-  for (const ax::Value& item : *list) {
-    const ax::Element* e = std::get_if<ax::Element>(&item.kind);
+  // The elements are taken out of the read's list, which ends here.
+  for (ax::Value& item : *list) {
+    ax::Element* e = std::get_if<ax::Element>(&item.kind);
     // A list holding anything but elements is not a list of elements.
     if (!e) return out;
-    found.push_back(*e);
+    found.push_back(std::move(*e));
   }
   out.outcome = ElementList::Outcome::read;
   out.elements = std::move(found);
