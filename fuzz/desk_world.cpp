@@ -1,9 +1,9 @@
 // World files as a test author might write them: any accessibility trees, element lookups and
-// window lists, sessions, and the running applications and the frontmost one. Reading them and
-// answering the requests over points and rectangles ("hit", "windows") and the core requests
-// ("application", "front", "restore", "haptic") must never crash or hang. The same worlds are
-// fuzzed for the field requests by desk_world_fields and for switching and launching by
-// desk_world_switch.
+// window lists, focus, attribute writes, sessions, running and installed applications and what
+// opening them does. Reading them and answering what lies under a point ("hit") and the core
+// requests ("application", "front", "restore", "haptic") must never crash or hang. The same worlds
+// are fuzzed, by operation, in desk_world_windows, desk_world_highlight, desk_world_fields
+// ("focusedApp", "fill") and desk_world_switch ("switchApp", "openMaps").
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,8 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::reset(std::move(*world));
   desk::initialize();
   for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 100.0}, {500.0, 300.0}, {-20.5, 7.25}}) desk::hit(1, x, y);
-  desk::windows(2, {-10000, -10000, 20000, 20000});
-  desk::windows(3, {100, 100, -50, 0});
   // The core keys too: the session, the running applications and the frontmost one.
   for (std::string_view line : {R"({"id":4,"op":"application","pid":412})", R"({"id":5,"op":"front"})",
                                 R"({"id":6,"op":"restore"})", R"({"id":7,"op":"haptic"})"}) {

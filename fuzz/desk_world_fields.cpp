@@ -1,7 +1,8 @@
 // World files as a test author might write them (the seeds of desk_world): any accessibility
 // trees, window lists, focus, attribute writes and sessions. Finding the frontmost application's
-// focused element ("focusedApp"), a labelled control's frame ("highlight") and filling a labelled
-// field ("fill") over them must never crash or hang.
+// focused element ("focusedApp") and filling a labelled field in a window of each of the first
+// applications ("fill") over them must never crash or hang; desk_world_highlight finds labelled
+// controls over the same worlds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,9 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!world->contains("session")) (*world)["session"] = {{"CGSSessionScreenIsLocked", false}};
   if (!world->contains("trusted")) (*world)["trusted"] = true;
   // The applications the world names, each with a window the world lists for it (else the first
-  // window listed), for the operations that take a pid and a window. One window per application:
-  // a search walks the application's whole tree whichever window is asked for, so other pairings
-  // would repeat that walk to reach only the check of the window number.
+  // window listed), for the fills, which take a pid and a window.
   std::vector<std::pair<std::int64_t, std::int64_t>> targets;
   const Json* windowList = sim::member(*world, "windowList");
   auto windowOf = [&](std::int64_t pid) -> std::optional<std::int64_t> {
@@ -63,12 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t id = 10;
   desk::dispatchRequest({id++, {{"op", "focusedApp"}}});
   for (const auto& [pid, number] : targets) {
-    for (const char* label : {"Name", "Save"}) {
-      desk::dispatchRequest(
-          {id++, {{"op", "highlight"}, {"pid", pid}, {"label", label}, {"window", std::to_string(number)}}});
+    for (const char* label : {"Name", "Save"})
       desk::dispatchRequest(
           {id++, {{"op", "fill"}, {"pid", pid}, {"window", number}, {"label", label}, {"value", "Ana"}}});
-    }
   }
   fuzz::endRun();
   return 0;
