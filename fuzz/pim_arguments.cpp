@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   // An unknown command answers before the input is read.
   static const std::vector<std::string_view> unknown{"messages", "no-such-command"};
-  if (pim::run(unknown, [] { return std::optional<std::string>(); }) != Json{{"error", "unsupported"}}) std::abort();
+  static const Json unsupported = {{"error", "unsupported"}};
+  if (pim::run(unknown, [] { return std::optional<std::string>(); }) != unsupported) std::abort();
   // "send" reads the object and its three texts, then refuses an empty text or finds no store
   // under a home without one: always one answer with one key.
   static const std::vector<std::string_view> send{"messages", "send"};
@@ -47,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed || !parsed->is_object()) return 0;
   for (const auto& [key, value] : parsed->items()) allTypes(*parsed, key);
   for (std::string_view key : {"chat", "people", "limit", "text", "recipient", ""}) allTypes(*parsed, key);
-  const std::string line = pim::answerLine(Json{{"ok", *parsed}});
+  Json ok = Json::object();
+  ok["ok"] = std::move(*parsed);
+  const std::string line = pim::answerLine(ok);
   if (line.find('\n') != std::string::npos) std::abort();
   return 0;
 }

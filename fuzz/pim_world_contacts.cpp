@@ -30,6 +30,20 @@ void expectAnswer(const Json& answer, std::initializer_list<std::string_view> co
   }
 }
 
+// Returns the simulation to the empty world. The contacts area keeps a typed copy of the world's
+// list of contacts until its next enumeration, so after a world with such a list, one over a world
+// without contacts frees the copy within the run. Freed by the next run instead, it would leave a
+// run after a world with fewer contacts with more allocations than frees, which libFuzzer takes for
+// a possible leak and answers by running the input again to check for leaks.
+void endRun(bool contactsTyped) {
+  static const Json noContacts = {{"contacts", {{"authorization", "authorized"}}}};
+  if (contactsTyped) {
+    sim::reset(noContacts);
+    (void)contacts::Store().enumerateContacts({}, [](const contacts::Contact&, bool&) {});
+  }
+  sim::reset(Json::object());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -47,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const Json* c = sim::member(*world, "contacts"))
     if (const Json* p = sim::member(*c, "prompt"); !p || !sim::member(*p, "answer")) accessAnswers = false;
   if (!sim::member(*world, "contacts")) accessAnswers = false;
+  bool contactsTyped = false;
+  if (const Json* c = sim::member(*world, "contacts"))
+    if (const Json* list = sim::member(*c, "contacts"); list && list->is_array() && !list->empty())
+      contactsTyped = true;
   sim::reset(std::move(*world));
   if (!accessAnswers && contacts::authorizationStatus() != contacts::statusNotDetermined) accessAnswers = true;
 
@@ -55,10 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (accessAnswers) expectAnswer(pim::run(access, [] { return std::optional<std::string>("{}"); }), {"denied"});
   for (const auto& q : queries)
     for (std::int64_t limit : {std::int64_t{1}, INT64_MAX}) {
-      const std::string input =
-          Json{{"query", q}, {"limit", limit}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+      Json arguments = Json::object();
+      arguments["query"] = q;
+      arguments["limit"] = limit;
+      const std::string input = arguments.dump(-1, ' ', false, Json::error_handler_t::replace);
       expectAnswer(pim::run(search, [&] { return std::optional<std::string>(input); }), {"denied", "failed"});
     }
-  sim::reset(Json::object());
+  endRun(contactsTyped);
   return 0;
 }

@@ -144,12 +144,12 @@ Json contactInfo(const contacts::Contact& contact) {
     for (std::size_t i = 0; i < values.size() && i < maxListed; ++i) out.push_back(pim::clipped(values[i], maxText));
     return out;
   };
-  Json record = {
-      {"name",
-       pim::clipped(contacts::stringFromContact(contact, contacts::formatterStyleFullName).value_or(""), maxText)},
-      {"emails", listed(contacts::emailAddresses(contact))},
-      {"phones", listed(contacts::phoneNumbers(contact))},
-  };
+  // Member by member: an initializer list would build each member as a pair first.
+  Json record = Json::object();
+  record["name"] =
+      pim::clipped(contacts::stringFromContact(contact, contacts::formatterStyleFullName).value_or(""), maxText);
+  record["emails"] = listed(contacts::emailAddresses(contact));
+  record["phones"] = listed(contacts::phoneNumbers(contact));
   if (const std::string& organization = contacts::organizationName(contact); !organization.empty())
     record["organization"] = pim::clipped(organization, maxText);
   return record;

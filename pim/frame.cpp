@@ -59,7 +59,19 @@ std::optional<Json> asValue(const Json& v, Json*) {
   return v;
 }
 
-Json errorAnswer(ErrorCode code) { return Json{{"error", name(code)}}; }
+// {"error": code} and {"ok": value}, built member by member: an initializer list would copy the
+// value.
+Json errorAnswer(ErrorCode code) {
+  Json out = Json::object();
+  out["error"] = name(code);
+  return out;
+}
+
+Json okAnswer(Json value) {
+  Json out = Json::object();
+  out["ok"] = std::move(value);
+  return out;
+}
 
 }  // namespace
 
@@ -137,7 +149,7 @@ Json run(std::span<const std::string_view> arguments, const std::function<std::o
     object = std::move(*parsed);
   }
   try {
-    return Json{{"ok", (*handler)(object)}};
+    return okAnswer((*handler)(object));
   } catch (const HelperError& e) {
     return errorAnswer(e.code());
   } catch (...) {

@@ -280,9 +280,13 @@ std::optional<Error> Store::enumerateContacts(const FetchRequest& request,
     handed.fetched[static_cast<int>(k)] = true;
     keys.push_back(sim::contacts::keyNames[static_cast<int>(k)]);
   }
-  sim::record({{"event", "contacts.enumerate"},
-               {"keys", std::move(keys)},
-               {"predicate", request.predicate ? Json{{"name", request.predicate->name}} : Json(nullptr)}});
+  // Member by member: an initializer list would build each member as a pair first.
+  Json entry = Json::object();
+  entry["event"] = "contacts.enumerate";
+  entry["keys"] = std::move(keys);
+  Json& predicate = entry["predicate"];
+  if (request.predicate) predicate["name"] = request.predicate->name;
+  sim::record(std::move(entry));
   if (sim::contacts::status() != statusAuthorized)
     return Error{sim::contacts::errorDomain, sim::contacts::authorizationDenied};
   if (auto code = sim::fault("contacts.enumerate", 1)) return Error{sim::contacts::errorDomain, *code};
