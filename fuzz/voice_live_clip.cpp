@@ -17,6 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                {"installedLocales", {"en_US"}},
                                {"results", {{{"text", " heard "}, {"final", true}}}}}}};
   sim::reset(world);
+  // The world this run built is freed within it: freed by the next run instead, a run that records
+  // more than the last one would leave more allocations than frees, which libFuzzer takes for a
+  // possible leak and answers by running the input again to check for leaks.
+  struct RunEnd {
+    RunEnd() = default;
+    RunEnd(const RunEnd&) = delete;
+    RunEnd& operator=(const RunEnd&) = delete;
+    ~RunEnd() { sim::reset(Json::object()); }
+  } runEnd;
   int fds[2];
   if (::pipe(fds) != 0) return 0;
   if (::write(fds[1], data, size) != static_cast<ssize_t>(size)) std::abort();

@@ -108,7 +108,8 @@ std::optional<std::string> readClip(int fd) {
   // Read a chunk at a time and kept as it arrives, in room grown by doubling up to the limit: a
   // short clip costs what it holds, and the clip never holds more than the limit.
   std::string clip;
-  std::array<char, clipReadChunk> chunk{};
+  // Left unset: each read writes what is then kept.
+  std::array<char, clipReadChunk> chunk;
   for (;;) {
     if (clip.size() == maxClipBytes) {
       char extra;

@@ -137,10 +137,13 @@ std::optional<Error> Analyzer::start(InputStream& input) {
         samples.push_back(data[i]);
     }
   }
-  sim::record({{"event", "transcriber.analyze"},
-               {"locale", impl_->transcriber->locale.identifier},
-               {"frames", frames},
-               {"firstSamples", samples}});
+  // Member by member: an initializer list would build each member as a pair first.
+  Json entry = Json::object();
+  entry["event"] = "transcriber.analyze";
+  entry["locale"] = impl_->transcriber->locale.identifier;
+  entry["frames"] = frames;
+  entry["firstSamples"] = std::move(samples);
+  sim::record(std::move(entry));
   impl_->started = true;
   std::lock_guard<std::mutex> g(impl_->transcriber->m);
   if (const Json* results = sim::member(t, "results"); results && results->is_array()) {
