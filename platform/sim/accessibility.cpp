@@ -93,14 +93,21 @@ ax::Value elementList(const std::vector<std::uint32_t>& nodes, std::int32_t pid,
   return list;
 }
 
-// The decimal digits of a pid, in a buffer of the caller's.
-struct PidText {
-  char digits[16];
-  std::size_t size = 0;
-  explicit PidText(std::int32_t pid) {
-    size = static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), pid).ptr - digits);
+// The decimal digits of a pid, in a buffer of the caller's, written when first asked for: a request
+// counted through its slots and not traced needs none.
+class PidText {
+ public:
+  explicit PidText(std::int32_t pid) : pid_(pid) {}
+  std::string_view view() const {
+    if (size_ == 0)
+      size_ = static_cast<std::size_t>(std::to_chars(std::begin(digits_), std::end(digits_), pid_).ptr - digits_);
+    return {digits_, size_};
   }
-  std::string_view view() const { return {digits, size}; }
+
+ private:
+  std::int32_t pid_;
+  mutable char digits_[16] = {};
+  mutable std::size_t size_ = 0;  // none written yet: a pid has at least one digit
 };
 
 // Counts "<call><pid>" and, with `target`, "<call><pid>:<target>". The key is built in one buffer
@@ -149,7 +156,7 @@ void noteRequest(Cache& c, RequestCounts* counts, const PidText& app, const std:
   else
     countRequest("ax.request:", app);
   const bool traced = c.tracing && c.tracedGeneration == c.generation;
-  if (traced || sim::tracing()) {
+  if (traced || c.reportTraced) {
     std::string entry(app.view());
     if (!element.empty()) entry += ":" + element;
     entry += ":";

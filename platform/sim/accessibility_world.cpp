@@ -274,6 +274,7 @@ Cache& current() {
   const Json& w = sim::world();
   const Json* trusted = sim::member(w, "trusted");
   c.trusted = trusted && trusted->is_boolean() && trusted->get<bool>();
+  c.reportTraced = sim::tracing();
   if (const Json* apps = sim::member(w, "accessibility"); apps && apps->is_array()) {
     std::size_t i = 0;
     for (const Json& app : *apps) {

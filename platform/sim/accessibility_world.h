@@ -97,6 +97,7 @@ struct Cache {
   std::unordered_map<std::int32_t, Tree> trees;
   std::uint64_t tracedGeneration = 0;
   bool tracing = false;
+  bool reportTraced = false;  // sim::tracing() as the world was typed: fixed once the world loads
   std::vector<std::string> trace;
 };
 

@@ -3,8 +3,6 @@
 
 #include <unistd.h>
 #include <charconv>
-#include <cstdint>
-#include <optional>
 #include <system_error>
 
 namespace process {
@@ -16,30 +14,11 @@ std::int32_t parentPid() {
   return static_cast<std::int32_t>(::getppid());
 }
 
-namespace {
-
-// The world's "uptime" as of one world generation: deadlines read the uptime before every request
-// to another application, and the world's value changes only with the world.
-struct UptimeStart {
-  std::optional<std::uint64_t> generation;
-  double atStart = 0;
-};
-
-}  // namespace
-
 double systemUptime() {
   auto guard = sim::lock();
   // The uptime clock is the virtual clock, so answer delays and time-outs move it and a deadline
   // on it is crossed without waiting.
-  static UptimeStart cached;  // guarded by the simulation's lock
-  const std::uint64_t generation = sim::generation();
-  if (cached.generation != generation) {
-    cached.atStart = 0;
-    if (const Json* u = sim::member(sim::world(), "uptime"); u && u->is_number() && u->get<double>() >= 0)
-      cached.atStart = u->get<double>();
-    cached.generation = generation;
-  }
-  return cached.atStart + (sim::clockNow() - sim::clockStart());
+  return sim::uptimeAtClockStart() + (sim::clockNow() - sim::clockStart());
 }
 
 bool osVersionAtLeast(int major, int minor, int patch) {

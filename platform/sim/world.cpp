@@ -91,6 +91,10 @@ struct State {
   std::vector<FaultRule> faults;
   std::uint64_t reads = 0;                  // goes up whenever the world is replaced or read
   std::optional<std::uint64_t> faultsRead;  // the world the rules were read from
+  // The world's "uptime" as of one generation: the uptime clock is read before every request to
+  // another application, and the value changes only with the world.
+  std::optional<std::uint64_t> uptimeGeneration;
+  double uptimeAtStart = 0;
 };
 
 // Never destroyed: simulated operations may run on other threads while the process exits.
@@ -402,6 +406,17 @@ std::optional<int> fault(std::string_view call, int defaultCode, std::string_vie
   }
   if (injected) record({{"event", "fault"}, {"call", call}, {"target", target}, {"nth", nth}, {"code", *injected}});
   return injected;
+}
+
+double uptimeAtClockStart() {
+  State& s = state();
+  if (s.uptimeGeneration != s.generation) {
+    s.uptimeAtStart = 0;
+    if (const Json* u = member(s.world, "uptime"); u && u->is_number() && u->get<double>() >= 0)
+      s.uptimeAtStart = u->get<double>();
+    s.uptimeGeneration = s.generation;
+  }
+  return s.uptimeAtStart;
 }
 
 double seconds(const Json* value, double fallback) {

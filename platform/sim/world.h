@@ -131,6 +131,9 @@ inline constexpr int noCode = 0;
 double clockNow();
 // Where the clock started for the current world.
 double clockStart();
+// The world's "uptime" (seconds since the system started, when the clock started; 0 unless a
+// non-negative number), read once per world generation. Call with `lock()` held.
+double uptimeAtClockStart();
 // Moves the clock forward (never back) and runs what falls due on the simulated background.
 void clockAdvanceTo(double t);
 
