@@ -1,6 +1,7 @@
 // The calendar commands' argument objects as the host app writes them, on any bytes, through the
 // frame and the real handlers against an event store: one answer with one key, and nothing saved
 // unless the answer is the new event's identifier.
+#include "fuzz/json_fingerprint.h"
 #include "pim/frame.h"
 #include "platform/json.h"
 #include "platform/sim/world.h"
@@ -32,6 +33,23 @@ const Json world = Json::parse(R"({
   }
 })");
 
+// Puts the world in place for a command. A command that saved nothing left it as it was, but for
+// its record, which is cleared, and its counts: then it is kept rather than copied in again
+// (checked by fingerprint, and by the clock that nothing moved). Copying and freeing it was the
+// larger part of a run.
+void freshWorld() {
+  static const std::uint64_t pristine = fuzz::fingerprint(world);
+  {
+    auto guard = sim::lock();
+    sim::clearRecord();
+    if (sim::clockNow() == sim::clockStart() && fuzz::fingerprint(sim::world()) == pristine) {
+      sim::resetCounts();
+      return;
+    }
+  }
+  sim::reset(world);
+}
+
 std::size_t savedEvents() {
   auto guard = sim::lock();
   return sim::world()["eventkit"]["events"].size();
@@ -42,7 +60,7 @@ std::size_t savedEvents() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   for (std::string_view command : {"events", "create-event"}) {
-    sim::reset(world);
+    freshWorld();
     const std::vector<std::string_view> line{"calendar", command};
     const Json answer = pim::run(line, [&] { return std::optional<std::string>(input); });
     if (!answer.is_object() || answer.size() != 1) std::abort();
@@ -53,8 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     if (pim::answerLine(answer).find('\n') != std::string::npos) std::abort();
   }
-  // The run's world, record and counts go with it: a run that keeps more than the one before it
-  // would be run again by the fuzzer's leak check.
-  sim::reset(Json::object());
   return 0;
 }

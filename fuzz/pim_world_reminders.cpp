@@ -2,6 +2,7 @@
 // components, fetch delays and faults, save errors. The reminders commands over them, with the
 // identifiers, titles and due texts the world itself names, never crash and answer a value or one
 // of their error codes; a refusal changes nothing in the world.
+#include "fuzz/json_fingerprint.h"
 #include "pim/frame.h"
 #include "platform/sim/world.h"
 
@@ -36,16 +37,17 @@ void expectAnswer(const Json& answer, std::initializer_list<std::string_view> co
   }
 }
 
-Json reminders() {
+std::uint64_t reminders() {
   auto guard = sim::lock();
   const Json* e = sim::member(sim::world(), "eventkit");
   const Json* r = e ? sim::member(*e, "reminders") : nullptr;
-  return r ? *r : Json();
+  return fuzz::fingerprint(r ? *r : Json());
 }
 
-// A command that changes the store: a refusal must leave the reminders as they were.
+// A command that changes the store: a refusal must leave the reminders as they were (by their
+// fingerprint, rather than a copy of them kept for each command).
 void expectKept(std::string_view command, const Json& arguments) {
-  const Json before = reminders();
+  const std::uint64_t before = reminders();
   const Json answer = run(command, arguments);
   expectAnswer(answer, {"denied", "failed", "target", "identifier", "date"});
   if (answer.contains("error") && reminders() != before) std::abort();

@@ -87,7 +87,8 @@ Json events(const Json& arguments) {
   const eventkit::Calendar calendar = target(reference);
   const double from = instant(pim::field<std::string>(arguments, "from"));
   const double to = instant(pim::field<std::string>(arguments, "to"));
-  return eventRecords(eventkit::eventsMatching(store(), eventkit::predicateForEvents(store(), from, to, {calendar})));
+  return eventRecords(
+      eventkit::eventsMatching(store(), eventkit::predicateForEvents(store(), from, to, {calendar}), maxEvents));
 }
 
 std::optional<eventkit::RecurrenceRule> recurrenceRule(const Json& draft) {

@@ -6,6 +6,7 @@
 // (platform/dates.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,6 +117,11 @@ EventPredicate predicateForEvents(const StoreRef& store, double startDate, doubl
 // eventsMatchingPredicate:: the events of those calendars that overlap the range, each occurrence of
 // a recurring series as its own event, in the store's order (unsorted).
 std::vector<Event> eventsMatching(const StoreRef& store, const EventPredicate& predicate);
+// The same fetch, counted and failed as one, for a caller that keeps only the `kept` earliest events
+// by start that are not cancelled (equal starts in the store's order): a series gives only its
+// occurrences up to its own `kept`-th one that is not cancelled, since none after it can be among
+// those. What it gives is the same events in the same order, less those.
+std::vector<Event> eventsMatching(const StoreRef& store, const EventPredicate& predicate, std::size_t kept);
 
 // Recurrence frequencies (EKRecurrenceFrequency).
 enum class Frequency { daily = 0, weekly = 1, monthly = 2, yearly = 3 };

@@ -9,11 +9,16 @@
 #include "platform/sim/eventkit_world.h"
 #include "platform/sim/world.h"
 
+#include <unicode/basictz.h>
+#include <unicode/timezone.h>
+#include <unicode/tztrans.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace eventkit {
@@ -33,18 +38,108 @@ int monthLength(std::int64_t y, int m) {
   return m == 2 && leap ? 29 : days[m - 1];
 }
 
-// Zone calendars made once per fetch.
-class Zones {
+// A zone as the expansion reads wall times in it: its calendar, and its transitions so that the
+// wall times of a stretch without a change of offset are read by arithmetic. Between two changes
+// the calendar reads a wall time L as L minus the offset there; that is taken only for instants
+// two days or more from either change (more than any offset), elsewhere the calendar itself reads
+// it. So every occurrence gets the instant the calendar would give.
+class Zone {
  public:
-  const dates::ZoneCalendar* get(const std::string& id) {
-    auto it = zones_.find(id);
-    if (it == zones_.end()) it = zones_.emplace(id, dates::ZoneCalendar::make(id)).first;
-    return it->second ? &*it->second : nullptr;
+  explicit Zone(dates::ZoneCalendar calendar, std::string_view id) : calendar_(std::move(calendar)) {
+    zone_.reset(icu::TimeZone::createTimeZone(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<std::int32_t>(id.size())))));
+    rules_ = dynamic_cast<const icu::BasicTimeZone*>(zone_.get());
+  }
+
+  const dates::ZoneCalendar& calendar() const { return calendar_; }
+
+  // The stretch last read by the calendar: UTC milliseconds from `from` to `to` (both in it), where
+  // the zone's clock is `offset` milliseconds ahead. Empty when from > to.
+  struct Stretch {
+    std::int64_t from = 1;
+    std::int64_t to = 0;
+    std::int64_t offset = 0;
+    bool holds(std::int64_t utc) const { return utc >= from && utc <= to; }
+  };
+  const Stretch& stretch() const { return stretch_; }
+
+  // The instant of UTC milliseconds and nanoseconds past them, as the calendar writes it.
+  static double instant(std::int64_t utc, std::int64_t nanosecond) {
+    return static_cast<double>(utc) / 1000.0 + static_cast<double>(nanosecond) / 1e9;
+  }
+
+  // The wall time's milliseconds on the zone's clock, when arithmetic may read it.
+  static std::optional<std::int64_t> plainMillis(const dates::Components& c) {
+    if (!c.hour || c.year < firstPlainYear || c.year > lastPlainYear) return std::nullopt;
+    const std::int64_t day = civil::daysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day));
+    return ((day * 86400 + *c.hour * 3600 + c.minute * 60 + c.second) * 1000);
+  }
+
+  // ZoneCalendar::date, the same instant.
+  std::optional<double> date(const dates::Components& c) {
+    if (auto millis = plainMillis(c)) {
+      const std::int64_t utc = *millis - stretch_.offset;
+      if (stretch_.holds(utc)) return instant(utc, c.nanosecond);
+    }
+    auto read = calendar_.date(c);
+    if (read) settle(*read * 1000.0);
+    return read;
   }
 
  private:
-  std::map<std::string, std::optional<dates::ZoneCalendar>, std::less<>> zones_;
+  // Two days, in milliseconds: more than any zone's offset.
+  static constexpr std::int64_t margin = 2LL * 86400 * 1000;
+  // The years read by arithmetic: the calendar's Gregorian ones, with whole milliseconds exact.
+  static constexpr std::int64_t firstPlainYear = 1600;
+  static constexpr std::int64_t lastPlainYear = 9999;
+
+  // Takes the stretch without a change of offset around the instant (milliseconds).
+  void settle(double utc) {
+    stretch_ = Stretch{};
+    if (!rules_ || !std::isfinite(utc)) return;
+    std::int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone_->getOffset(utc, false, raw, dst, status);
+    if (U_FAILURE(status)) return;
+    constexpr double never = 1e300;
+    icu::TimeZoneTransition change;
+    const double last = rules_->getPreviousTransition(utc, true, change) ? change.getTime() : -never;
+    const double next = rules_->getNextTransition(utc, false, change) ? change.getTime() : never;
+    // Within the plain years, whatever the offset.
+    constexpr double firstPlain = static_cast<double>(civil::daysFromCivil(firstPlainYear, 1, 1)) * 86400000.0;
+    constexpr double lastPlain = static_cast<double>(civil::daysFromCivil(lastPlainYear, 12, 31)) * 86400000.0;
+    stretch_.from = static_cast<std::int64_t>(std::max(last, firstPlain)) + margin;
+    stretch_.to = static_cast<std::int64_t>(std::min(next, lastPlain)) - margin;
+    stretch_.offset = static_cast<std::int64_t>(raw) + dst;
+  }
+
+  dates::ZoneCalendar calendar_;
+  std::unique_ptr<icu::TimeZone> zone_;
+  const icu::BasicTimeZone* rules_ = nullptr;
+  Stretch stretch_;
 };
+
+// The zones, each made on first use and kept for the process: a zone's rules never change while it
+// runs. Used under sim::lock().
+class Zones {
+ public:
+  Zone* get(const std::string& id) {
+    auto it = zones_.find(id);
+    if (it == zones_.end()) {
+      auto calendar = dates::ZoneCalendar::make(id);
+      it = zones_.emplace(id, calendar ? std::make_unique<Zone>(std::move(*calendar), id) : nullptr).first;
+    }
+    return it->second.get();
+  }
+
+ private:
+  std::map<std::string, std::unique_ptr<Zone>, std::less<>> zones_;
+};
+
+Zones& zones() {
+  static Zones kept;
+  return kept;
+}
 
 bool digitsAt(std::string_view s, std::size_t at, std::size_t n, int& out) {
   if (at + n > s.size()) return false;
@@ -213,7 +308,8 @@ std::int64_t firstStep(double seriesStart, double duration, const Rule& r, doubl
 struct Fetch {
   const EventPredicate& predicate;
   std::string currentZone;
-  Zones zones;
+  // Of each series, the occurrences given up to this many that are not cancelled.
+  std::size_t kept;
   std::vector<Event> out;
 };
 
@@ -236,6 +332,177 @@ struct Occurrence {
   const Json* change;
 };
 
+// What the expansion of one series walks: its first occurrence's wall times, its rule, the range
+// asked for, and its deleted (sorted) and detached original starts.
+struct Walk {
+  const Wall& start;
+  const Wall& end;
+  const Rule& rule;
+  const EventPredicate& range;
+  const std::vector<double>& deleted;
+  const std::map<double, const Json*>& detached;
+};
+
+// No bound on the occurrences kept.
+constexpr std::size_t keepAll = std::numeric_limits<std::size_t>::max();
+
+struct Expansion {
+  std::vector<Occurrence> occurrences;  // the first ones given, as many as asked for
+  std::uint64_t steps = 0;              // occurrences looked at
+  bool outOfOrder = false;              // an occurrence given starts before one given earlier
+};
+
+// The first `i` in [from, to) where a test that holds from some point on holds, else `to`.
+template <typename Test>
+std::int64_t firstWhere(std::int64_t from, std::int64_t to, const Test& test) {
+  while (from < to) {
+    const std::int64_t mid = from + (to - from) / 2;
+    if (test(mid))
+      to = mid;
+    else
+      from = mid + 1;
+  }
+  return from;
+}
+
+// The series' occurrences from step `k` on, keeping the first `keep` of those given: each step
+// looked at, then ending the series (its count, `until`, the range's end, a date the calendar
+// cannot give) or given unless deleted, detached (given from its change) or outside the range.
+//
+// Where the zone's offset holds, a daily or weekly series of whole seconds moves by the same
+// milliseconds each step, so a stretch of steps is taken at once with what each step would give:
+// its starts and ends grow with the step, so where the series ends and where the range begins are
+// found by halving, and each deleted or detached start by the one step it can fall on.
+Expansion expand(const Walk& w, Zone& zone, std::int64_t k, std::size_t keep) {
+  Expansion x;
+  const Rule& r = w.rule;
+  const EventPredicate& p = w.range;
+  std::int64_t given = 0;
+  double lastStart = -std::numeric_limits<double>::infinity();
+  const auto give = [&](double s, double e) {
+    if (s < lastStart) x.outOfOrder = true;
+    lastStart = s;
+    if (x.occurrences.size() < keep) x.occurrences.push_back({s, s, e, nullptr});
+    ++given;
+  };
+  const bool plain = (r.frequency == Frequency::daily || r.frequency == Frequency::weekly) &&
+                     w.start.fields.nanosecond == 0 && w.end.fields.nanosecond == 0 && w.start.fields.hour &&
+                     w.end.fields.hour;
+  const std::int64_t stepDays = r.interval * (r.frequency == Frequency::weekly ? 7 : 1);
+  // Day counts within this bound keep every millisecond below in 64 bits; the plain years are
+  // well inside it.
+  constexpr std::int64_t dayBound = 4000000;
+  const bool bounded =
+      plain && stepDays < dayBound && std::abs(w.start.days) < dayBound && std::abs(w.end.days) < dayBound;
+  const auto clockMillis = [](const Wall& wall) {
+    return wall.days * 86400000 +
+           (static_cast<std::int64_t>(*wall.fields.hour) * 3600 + wall.fields.minute * 60 + wall.fields.second) * 1000;
+  };
+  const std::int64_t stepMillis = stepDays * 86400000;
+  const std::int64_t startClock = bounded ? clockMillis(w.start) : 0;
+  const std::int64_t endClock = bounded ? clockMillis(w.end) : 0;
+
+  while (given < maxOccurrencesPerFetch) {
+    if (r.count && k >= *r.count) break;
+    const Zone::Stretch& stretch = zone.stretch();
+    const std::int64_t startUtc = startClock - stretch.offset;  // at step 0
+    const std::int64_t endUtc = endClock - stretch.offset;
+    if (bounded && k < dayBound / stepDays && stretch.holds(startUtc + k * stepMillis) &&
+        stretch.holds(endUtc + k * stepMillis)) {
+      const auto startOf = [&](std::int64_t i) { return Zone::instant(startUtc + i * stepMillis, 0); };
+      const auto endOf = [&](std::int64_t i) { return Zone::instant(endUtc + i * stepMillis, 0); };
+      // The steps up to `stop` lie in the stretch (and within the count).
+      std::int64_t stop = std::min((stretch.to - startUtc) / stepMillis, (stretch.to - endUtc) / stepMillis) + 1;
+      if (r.count) stop = std::min(stop, *r.count);
+      // The step that ends the series, or `stop`.
+      const std::int64_t ends = firstWhere(k, stop, [&](std::int64_t i) {
+        const double s = startOf(i);
+        return (r.until && s > *r.until) || s >= p.endDate;
+      });
+      // Before `ends` every start is before the range's end: an occurrence with length overlaps
+      // once its end is past the range's start, one without once its start is in the range.
+      const bool lasts = endUtc > startUtc;
+      const std::int64_t from = firstWhere(
+          k, ends, [&](std::int64_t i) { return lasts ? endOf(i) > p.startDate : startOf(i) >= p.startDate; });
+      // The steps between `from` and `ends` whose start is deleted or detached.
+      std::vector<std::int64_t> skipped;
+      if (from < ends) {
+        const double low = startOf(from);
+        const double high = startOf(ends - 1);
+        const auto skip = [&](double original) {
+          const auto near = static_cast<std::int64_t>(
+              std::floor((original * 1000.0 - static_cast<double>(startUtc)) / static_cast<double>(stepMillis)));
+          for (std::int64_t i = std::max(near - 1, from); i <= near + 1 && i < ends; ++i)
+            if (startOf(i) == original) skipped.push_back(i);
+        };
+        for (auto d = std::lower_bound(w.deleted.begin(), w.deleted.end(), low); d != w.deleted.end() && *d <= high;
+             ++d)
+          skip(*d);
+        for (auto d = w.detached.lower_bound(low); d != w.detached.end() && d->first <= high; ++d) skip(d->first);
+        std::sort(skipped.begin(), skipped.end());
+        skipped.erase(std::unique(skipped.begin(), skipped.end()), skipped.end());
+      }
+      // Of the steps from `from` to `ends` less the skipped ones, as many are given as the bound
+      // leaves room for; those kept one by one, the others counted.
+      const std::int64_t givable = (ends - from) - static_cast<std::int64_t>(skipped.size());
+      const std::int64_t take = std::min(givable, maxOccurrencesPerFetch - given);
+      std::int64_t taken = 0;
+      std::int64_t lastGiven = k - 1;
+      std::size_t next = 0;
+      std::int64_t i = from;
+      for (; taken < take && x.occurrences.size() < keep; ++i) {
+        if (next < skipped.size() && skipped[next] == i) {
+          ++next;
+          continue;
+        }
+        give(startOf(i), endOf(i));
+        ++taken;
+        lastGiven = i;
+      }
+      if (taken < take) {
+        while (next < skipped.size() && skipped[next] == i) ++next, ++i;  // the next step given is `i`
+        if (startOf(i) < lastStart) x.outOfOrder = true;
+        // The step of the last one given: `need` steps from `i` on, less the skipped among them.
+        const std::int64_t need = take - taken;
+        const auto skippedUpTo = [&](std::int64_t j) {
+          return static_cast<std::int64_t>(std::upper_bound(skipped.begin(), skipped.end(), j) -
+                                           std::upper_bound(skipped.begin(), skipped.end(), i - 1));
+        };
+        lastGiven = firstWhere(i, ends, [&](std::int64_t j) { return j - i + 1 - skippedUpTo(j) >= need; });
+        lastStart = startOf(lastGiven);
+        given += need;
+      }
+      if (given >= maxOccurrencesPerFetch) {
+        x.steps += static_cast<std::uint64_t>(lastGiven - k + 1);
+        return x;
+      }
+      x.steps += static_cast<std::uint64_t>(ends - k);
+      if (ends < stop) {
+        ++x.steps;  // the step that ends the series is looked at
+        return x;
+      }
+      k = stop;
+      continue;
+    }
+    ++x.steps;
+    const std::int64_t at = k++;
+    auto startFields = stepped(w.start, r, at);
+    if (!startFields) continue;
+    auto endFields = stepped(w.end, r, at);
+    if (!endFields) continue;
+    auto s = zone.date(*startFields);
+    auto e = zone.date(*endFields);
+    if (!s || !e) break;
+    if (r.until && *s > *r.until) break;
+    if (*s >= p.endDate) break;
+    if (std::binary_search(w.deleted.begin(), w.deleted.end(), *s)) continue;
+    if (w.detached.count(*s)) continue;  // read from its change below
+    if (!overlaps(*s, *e, p)) continue;
+    give(*s, *e);
+  }
+  return x;
+}
+
 void readEntry(const Json& entry, Fetch& f) {
   auto id = text(entry, "id");
   auto calendarId = text(entry, "calendar");
@@ -244,11 +511,12 @@ void readEntry(const Json& entry, Fetch& f) {
   if (std::find(wanted.begin(), wanted.end(), *calendarId) == wanted.end()) return;
   // An event with a zone the system does not know is read as floating.
   auto ownZone = text(entry, "timeZone");
-  const dates::ZoneCalendar* zone = ownZone ? f.zones.get(*ownZone) : nullptr;
-  const bool zoned = zone != nullptr;
+  Zone* reader = ownZone ? zones().get(*ownZone) : nullptr;
+  const bool zoned = reader != nullptr;
   const std::string zoneId = zoned ? *ownZone : f.currentZone;
-  if (!zone) zone = f.zones.get(f.currentZone);
-  if (!zone) return;
+  if (!reader) reader = zones().get(f.currentZone);
+  if (!reader) return;
+  const dates::ZoneCalendar* zone = &reader->calendar();
   auto start = timeValue(sim::member(entry, "start"), *zone);
   auto end = timeValue(sim::member(entry, "end"), *zone);
   if (!start || !end) return;
@@ -257,6 +525,7 @@ void readEntry(const Json& entry, Fetch& f) {
   if (!r) {
     if (!overlaps(*start, *end, f.predicate)) return;
     Event e = base(entry, *id, zoned, zoneId);
+    if (e.status == eventStatus::canceled && f.kept != keepAll) return;
     e.startDate = *start;
     e.endDate = *end;
     f.out.push_back(std::move(e));
@@ -283,29 +552,17 @@ void readEntry(const Json& entry, Fetch& f) {
 
   // The occurrences are gathered as times and put in time order; only then is each made an event,
   // from the series' own fields read once.
-  std::vector<Occurrence> series;
+  const int baseStatus = statusValue(sim::member(entry, "status"), eventStatus::none);
   const std::int64_t first = firstStep(*start, *end - *start, *r, f.predicate.startDate);
-  std::int64_t given = 0;
-  std::uint64_t steps = 0;
-  for (std::int64_t k = first; given < maxOccurrencesPerFetch; ++k) {
-    if (r->count && k >= *r->count) break;
-    ++steps;
-    auto startFields = stepped(*startWall, *r, k);
-    if (!startFields) continue;
-    auto endFields = stepped(*endWall, *r, k);
-    if (!endFields) continue;
-    auto s = zone->date(*startFields);
-    auto e = zone->date(*endFields);
-    if (!s || !e) break;
-    if (r->until && *s > *r->until) break;
-    if (*s >= f.predicate.endDate) break;
-    if (isDeleted(*s)) continue;
-    if (detached.count(*s)) continue;  // read from its change below
-    if (!overlaps(*s, *e, f.predicate)) continue;
-    series.push_back({*s, *s, *e, nullptr});
-    ++given;
-  }
-  if (steps > 0) sim::count("eventkit.occurrenceSteps", steps);
+  const Walk walk{*startWall, *endWall, *r, f.predicate, deleted, detached};
+  // A caller that keeps only events that are not cancelled needs no more of the series' own
+  // occurrences than it keeps, the earliest, while they come in time order (else all are taken),
+  // and none when the series is cancelled.
+  const bool limited = f.kept != keepAll;
+  Expansion x = expand(walk, *reader, first, limited ? (baseStatus == eventStatus::canceled ? 0 : f.kept) : keepAll);
+  if (x.outOfOrder && limited) x = expand(walk, *reader, first, keepAll);
+  if (x.steps > 0) sim::count("eventkit.occurrenceSteps", x.steps);
+  std::vector<Occurrence>& series = x.occurrences;
   for (const auto& [original, change] : detached) {
     if (isDeleted(original)) continue;
     auto s = timeValue(sim::member(*change, "start"), *zone);
@@ -313,13 +570,14 @@ void readEntry(const Json& entry, Fetch& f) {
     if (!s || !e || !overlaps(*s, *e, f.predicate)) continue;
     series.push_back({original, *s, *e, change});
   }
-  std::stable_sort(series.begin(), series.end(),
-                   [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
+  const auto earlier = [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; };
+  if (!std::is_sorted(series.begin(), series.end(), earlier)) std::stable_sort(series.begin(), series.end(), earlier);
 
   Event model = base(entry, *id, zoned, zoneId);
   model.hasRecurrenceRules = true;
-  f.out.reserve(f.out.size() + series.size());
+  std::size_t open = 0;
   for (const Occurrence& o : series) {
+    if (open == f.kept) break;
     Event& ev = f.out.emplace_back(model);
     ev.occurrenceDate = o.originalStart;
     ev.startDate = o.start;
@@ -329,6 +587,10 @@ void readEntry(const Json& entry, Fetch& f) {
       if (auto t = text(*o.change, "title")) ev.title = std::move(t);
       ev.status = statusValue(sim::member(*o.change, "status"), ev.status);
     }
+    if (ev.status != eventStatus::canceled)
+      ++open;
+    else if (limited)
+      f.out.pop_back();
   }
 }
 
@@ -341,12 +603,16 @@ EventPredicate predicateForEvents(const StoreRef&, double startDate, double endD
   return p;
 }
 
-std::vector<Event> eventsMatching(const StoreRef&, const EventPredicate& predicate) {
+std::vector<Event> eventsMatching(const StoreRef& store, const EventPredicate& predicate) {
+  return eventsMatching(store, predicate, keepAll);
+}
+
+std::vector<Event> eventsMatching(const StoreRef&, const EventPredicate& predicate, std::size_t kept) {
   auto guard = sim::lock();
   sim::count("eventkit.eventsMatching");
   if (sim::eventkit::failing("eventsMatching")) return {};
   if (!(predicate.startDate < predicate.endDate)) return {};
-  Fetch f{predicate, dates::currentTimeZone(), {}, {}};
+  Fetch f{predicate, dates::currentTimeZone(), kept, {}};
   const Json* events = sim::member(sim::eventkit::section(), "events");
   if (!events || !events->is_array()) return {};
   for (const Json& entry : *events) readEntry(entry, f);

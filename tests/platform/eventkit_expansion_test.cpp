@@ -95,4 +95,47 @@ TEST_F(EventKitExpansion, SeriesOfEveryFrequencyNearTheRange) {
   }
 }
 
+// A caller that keeps only the earliest events gets those, in the same order, from a fetch that
+// looks at every occurrence the whole fetch looks at: across daylight-saving changes, past a
+// deleted occurrence and a cancelled detached one, up to the bound of a fetch.
+TEST_F(EventKitExpansion, AFetchForTheEarliestGivesThoseAndStepsAsTheWholeFetch) {
+  useWorld({{"timeZone", "Europe/Berlin"},
+            {"eventkit",
+             {{"calendars", {{{"id", "c"}, {"entityTypes", 1}}}},
+              {"events",
+               {{{"id", "s"},
+                 {"calendar", "c"},
+                 {"timeZone", "America/Santiago"},
+                 {"start", "1990-01-01T09:00:00"},
+                 {"end", "1990-01-01T09:30:00"},
+                 {"recurrence", {{"frequency", "daily"}}},
+                 {"deleted", {"2025-03-12T09:00:00"}},
+                 {"exceptions",
+                  {{{"originalStart", "2025-03-11T09:00:00"},
+                    {"start", "2025-03-11T10:00:00"},
+                    {"end", "2025-03-11T10:30:00"},
+                    {"status", "canceled"}}}}}}}}}});
+  auto store = eventkit::newStore();
+  eventkit::Calendar c;
+  c.calendarIdentifier = "c";
+  for (const char* to : {"2025-04-10T00:00:00Z", "2400-01-01T00:00:00Z"}) {
+    const auto predicate = eventkit::predicateForEvents(store, *dates::parseIso8601("2025-03-10T00:00:00Z"),
+                                                        *dates::parseIso8601(to), {c});
+    sim::resetCounts();
+    const auto all = eventkit::eventsMatching(store, predicate);
+    const auto steps = sim::counted("eventkit.occurrenceSteps");
+    sim::resetCounts();
+    const std::size_t kept = 5;
+    const auto earliest = eventkit::eventsMatching(store, predicate, kept);
+    EXPECT_EQ(sim::counted("eventkit.occurrenceSteps"), steps) << to;
+    std::vector<double> open;
+    for (const auto& e : all)
+      if (e.status != eventkit::eventStatus::canceled && open.size() < kept) open.push_back(e.startDate);
+    std::vector<double> given;
+    for (const auto& e : earliest) given.push_back(e.startDate);
+    EXPECT_EQ(given, open) << to;
+  }
+  EXPECT_EQ(sim::counted("eventkit.eventsMatching"), 1u);
+}
+
 }  // namespace
