@@ -18,15 +18,22 @@ constexpr std::string_view unwritableAnswer = R"({"error":"failed"})";
 // Command line entries: program name, application, command.
 constexpr std::size_t commandLineEntries = 3;
 
+// Every byte below 0x80, tested on all of them at once.
 bool isAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  unsigned char bits = 0;
+  for (char c : s) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
 
 const Json* member(const Json& arguments, std::string_view key) {
   if (!arguments.is_object()) return nullptr;
   if (auto it = arguments.find(key); it != arguments.end()) return &*it;
+  // No key is byte for byte the same: as sameText does, two ASCII texts then differ, and only a key
+  // with other characters, or any key when this one has them, needs the Unicode rule.
+  const bool asciiKey = isAscii(key);
   for (auto it = arguments.begin(); it != arguments.end(); ++it) {
-    if (sameText(it.key(), key)) return &*it;
+    if (asciiKey && isAscii(it.key())) continue;
+    if (text::canonicallyEqual(it.key(), key)) return &*it;
   }
   return nullptr;
 }
@@ -96,10 +103,14 @@ std::span<const App> apps() {
 }
 
 std::optional<Handler> lookup(std::string_view application, std::string_view command) {
+  // The table's names are ASCII: a name given in ASCII is the same text as one of them only byte
+  // for byte, as sameText would find.
+  const bool asciiApplication = isAscii(application);
+  const bool asciiCommand = isAscii(command);
   for (const App& app : apps()) {
-    if (!sameText(app.name, application)) continue;
+    if (asciiApplication ? app.name != application : !sameText(app.name, application)) continue;
     for (const Command& c : app.commands) {
-      if (sameText(c.name, command)) return c.run;
+      if (asciiCommand ? c.name == command : sameText(c.name, command)) return c.run;
     }
     return std::nullopt;
   }
