@@ -10,18 +10,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string text = R"({"record":[{"event":"haptic"}],"a":{"b":[1,2,{"c":null}]},"s":"x"})";
   static const std::uint64_t print = sim::journal::fingerprint(text);
-  // Each run applies to a fresh copy of the world, read once.
+  // Each journal is applied to the world as read, kept from one application to the next and copied
+  // again only when an application left it unequal to it (a number's kind aside, which applying
+  // never looks at).
   static const Json read = *json::parse(text);
+  static Json world = read;
   static const std::string head = sim::journal::header(text.size(), print);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  // Each journal is applied to the world as read: the bytes as given, then after the header. A
-  // journal of another text leaves the world untouched, and that world serves the next one.
-  Json world = read;
-  if (sim::journal::apply(world, bytes, text.size(), print)) {
+  const std::string headed = head + std::string(bytes);
+  // The bytes as given, then after the header.
+  for (const std::string_view journal : {bytes, std::string_view(headed)}) {
+    sim::journal::apply(world, journal, text.size(), print);
     if (!world.is_object()) __builtin_trap();
-    world = read;
+    if (world != read) world = read;
   }
-  sim::journal::apply(world, head + std::string(bytes), text.size(), print);
-  if (!world.is_object()) __builtin_trap();
   return 0;
 }
