@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,9 +23,22 @@ void collectTexts(const Json& value, std::vector<std::string>& out, int depth = 
     for (const auto& item : value) collectTexts(item, out, depth + 1);
 }
 
-Json run(std::string_view command, const Json& arguments) {
+// A text as JSON, as the host app writes it.
+std::string quoted(const std::string& text) { return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// An argument object of members whose values are JSON already: each command's input is put
+// together from the texts written once per world rather than built and written whole.
+std::string object(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+  std::string out = "{";
+  for (const auto& [key, value] : members) {
+    if (out.size() > 1) out += ',';
+    out.append("\"").append(key).append("\":").append(value);
+  }
+  return out += '}';
+}
+
+Json run(std::string_view command, const std::string& input) {
   const std::vector<std::string_view> line{"reminders", command};
-  const std::string input = arguments.dump(-1, ' ', false, Json::error_handler_t::replace);
   return pim::run(line, [&] { return std::optional<std::string>(input); });
 }
 
@@ -46,9 +60,9 @@ std::uint64_t reminders() {
 
 // A command that changes the store: a refusal must leave the reminders as they were (by their
 // fingerprint, rather than a copy of them kept for each command).
-void expectKept(std::string_view command, const Json& arguments) {
+void expectKept(std::string_view command, const std::string& input) {
   const std::uint64_t before = reminders();
-  const Json answer = run(command, arguments);
+  const Json answer = run(command, input);
   expectAnswer(answer, {"denied", "failed", "target", "identifier", "date"});
   if (answer.contains("error") && reminders() != before) std::abort();
 }
@@ -67,25 +81,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto it = world->find("eventkit"); it != world->end()) collectTexts(*it, texts);
   sim::reset(std::move(*world));
 
-  expectAnswer(run("lists", Json::object()), {"denied"});
+  std::vector<std::string> written;
+  for (const std::string& text : texts) written.push_back(quoted(text));
+  const std::string account = quoted("src-icloud");
+
+  expectAnswer(run("lists", "{}"), {"denied"});
   for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
-    const Json target = {{"listId", texts[i]}, {"accountId", texts[i + 1]}};
-    const Json other = {{"listId", texts[i]}, {"accountId", "src-icloud"}};
-    for (const Json& t : {target, other}) {
-      expectAnswer(run("reminders", {{"target", t}}), {"denied", "failed", "target"});
-      for (const std::string& id : texts) {
-        const Json found = run("reminder", {{"target", t}, {"id", id}});
+    const std::string target = object({{"listId", written[i]}, {"accountId", written[i + 1]}});
+    const std::string other = object({{"listId", written[i]}, {"accountId", account}});
+    for (const std::string* t : {&target, &other}) {
+      expectAnswer(run("reminders", object({{"target", *t}})), {"denied", "failed", "target"});
+      for (const std::string& id : written) {
+        const Json found = run("reminder", object({{"target", *t}, {"id", id}}));
         expectAnswer(found, {"denied", "failed", "target", "identifier"});
         // The list is looked up before the identifier: once it is refused, every other identifier
         // would be refused at the same step, by both commands, at two dozen commands a world.
         if (const auto error = found.find("error"); error != found.end() && (*error == "target" || *error == "denied"))
           break;
-        expectKept("complete-reminder", {{"target", t}, {"id", id}, {"title", texts[(i + 2) % texts.size()]}});
+        expectKept("complete-reminder",
+                   object({{"target", *t}, {"id", id}, {"title", written[(i + 2) % texts.size()]}}));
       }
-      expectKept("create-reminder",
-                 {{"target", t}, {"title", texts[i]}, {"due", {{"at", texts[i + 1]}, {"timeZone", texts[i]}}}});
-      expectKept("create-reminder",
-                 {{"target", t}, {"title", texts[i]}, {"due", {{"at", texts[2]}, {"timeZone", texts[i + 1]}}}});
+      expectKept("create-reminder", object({{"target", *t},
+                                            {"title", written[i]},
+                                            {"due", object({{"at", written[i + 1]}, {"timeZone", written[i]}})}}));
+      expectKept("create-reminder", object({{"target", *t},
+                                            {"title", written[i]},
+                                            {"due", object({{"at", written[2]}, {"timeZone", written[i + 1]}})}}));
     }
   }
   sim::reset(Json::object());

@@ -19,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace eventkit {
@@ -93,10 +94,15 @@ class Zone {
   static constexpr std::int64_t firstPlainYear = 1600;
   static constexpr std::int64_t lastPlainYear = 9999;
 
-  // Takes the stretch without a change of offset around the instant (milliseconds).
+  // Takes the stretch without a change of offset around the instant (milliseconds), when the
+  // instant is in the plain years. A stretch once taken stays true, so it is kept until another is
+  // taken, and so are the changes around it: an instant between them has the same stretch.
   void settle(double utc) {
-    stretch_ = Stretch{};
-    if (!rules_ || !std::isfinite(utc)) return;
+    if (utc >= changes_.first && utc < changes_.second) return;
+    // Within the plain years, whatever the offset.
+    constexpr double firstPlain = static_cast<double>(civil::daysFromCivil(firstPlainYear, 1, 1)) * 86400000.0;
+    constexpr double lastPlain = static_cast<double>(civil::daysFromCivil(lastPlainYear, 12, 31)) * 86400000.0;
+    if (!rules_ || !(utc > firstPlain && utc < lastPlain)) return;
     std::int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
     zone_->getOffset(utc, false, raw, dst, status);
@@ -105,18 +111,18 @@ class Zone {
     icu::TimeZoneTransition change;
     const double last = rules_->getPreviousTransition(utc, true, change) ? change.getTime() : -never;
     const double next = rules_->getNextTransition(utc, false, change) ? change.getTime() : never;
-    // Within the plain years, whatever the offset.
-    constexpr double firstPlain = static_cast<double>(civil::daysFromCivil(firstPlainYear, 1, 1)) * 86400000.0;
-    constexpr double lastPlain = static_cast<double>(civil::daysFromCivil(lastPlainYear, 12, 31)) * 86400000.0;
     stretch_.from = static_cast<std::int64_t>(std::max(last, firstPlain)) + margin;
     stretch_.to = static_cast<std::int64_t>(std::min(next, lastPlain)) - margin;
     stretch_.offset = static_cast<std::int64_t>(raw) + dst;
+    changes_ = {last, next};
   }
 
   dates::ZoneCalendar calendar_;
   std::unique_ptr<icu::TimeZone> zone_;
   const icu::BasicTimeZone* rules_ = nullptr;
   Stretch stretch_;
+  // The changes of offset before and after the stretch's instants: [first, second) has its offset.
+  std::pair<double, double> changes_{1, 0};
 };
 
 // The zones, each made on first use and kept for the process: a zone's rules never change while it
