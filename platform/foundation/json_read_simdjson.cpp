@@ -41,6 +41,54 @@ Json convert(const simdjson::dom::element& e) {
   return Json(nullptr);
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the text holds, outside its strings, a number that breaks the JSON grammar or runs into
+// what cannot follow a number ("100w", "1.", "01", "-"). Such a text is no JSON to either reader.
+// In a JSON text every '-' or digit outside a string begins a number, so for any JSON text this
+// finds nothing; a text it is unsure of is left to the plain reader.
+bool holdsMalformedNumber(std::string_view text) {
+  const std::size_t n = text.size();
+  const auto digitAt = [&](std::size_t i) { return i < n && isDigit(text[i]); };
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < n && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      ++i;
+      continue;
+    }
+    if (c != '-' && !isDigit(c)) {
+      ++i;
+      continue;
+    }
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    if (c == '-') ++i;
+    if (!digitAt(i)) return true;
+    if (text[i++] == '0') {
+      if (digitAt(i)) return true;
+    } else {
+      while (digitAt(i)) ++i;
+    }
+    if (i < n && text[i] == '.') {
+      if (!digitAt(++i)) return true;
+      while (digitAt(i)) ++i;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+      if (++i < n && (text[i] == '+' || text[i] == '-')) ++i;
+      if (!digitAt(i)) return true;
+      while (digitAt(i)) ++i;
+    }
+    if (i < n) {
+      const char next = text[i];
+      if (!(next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == ',' || next == ']' || next == '}'))
+        return true;
+    }
+  }
+  return false;
+}
+
 simdjson::dom::parser& parser() {
   thread_local simdjson::dom::parser p;
   return p;
@@ -57,9 +105,14 @@ std::optional<Json> parse(std::string_view text) {
   }
   simdjson::dom::element root;
   const auto error = p.parse(text.data(), text.size(), true).get(root);
-  // An integer beyond 64 bits is still a number to the system parser (it reads it approximately):
-  // this rare text takes the plain reader, which turns such integers into doubles.
-  if (error == simdjson::NUMBER_ERROR) return parsePlain(text);
+  // An integer beyond 64 bits, or a number beyond a double's range, is still a number to the
+  // system parser (it reads it approximately): such a rare text takes the plain reader, which reads
+  // them so. A number simdjson refuses because it is malformed refuses the text at once, without a
+  // second reading.
+  if (error == simdjson::NUMBER_ERROR) {
+    if (holdsMalformedNumber(text)) return std::nullopt;
+    return parsePlain(text);
+  }
   if (error != simdjson::SUCCESS) return std::nullopt;
   return convert(root);
 }

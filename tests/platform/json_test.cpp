@@ -1,4 +1,5 @@
 #include "platform/json.h"
+#include "platform/foundation/json_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,45 @@ TEST(JsonParse, NumbersBeyondRange) {
   auto mixed = json::parse(R"({"big":123456789012345678901234567890,"op":"a","op":"b"})");
   ASSERT_TRUE(mixed);
   EXPECT_EQ((*mixed)["op"], "b");
+}
+
+// Malformed numbers are refused as the plain reader refuses them, wherever they stand; the same
+// shapes inside strings, or beside a number beyond range, change nothing.
+TEST(JsonParse, MalformedNumbersAreRefusedAsThePlainReaderRefusesThem) {
+  const char* texts[] = {
+      "100w",
+      "[1.]",
+      "{\"a\":01}",
+      "[-]",
+      "[--1]",
+      "[1e]",
+      "[1e+]",
+      "[.5]",
+      "[1.5.2]",
+      "{\"a\":1x}",
+      "[1,2,3-]",
+      "{\"a\":\"\\\"\",\"b\":7q}",
+      "[1e400,2w]",
+      "{\"a\":-0}",
+      "[0,-0.0e-0,1E+2]",
+      "{\"1w\":\"01 1. -\"}",
+      "{\"a\":\"x\\\\\",\"b\":1e400}",
+      "[\"\\\"\",123456789012345678901234567890]",
+      "[1]x",
+      "123456789012345678901234567890 1",
+  };
+  for (const char* text : texts) {
+    auto v = json::parse(text);
+    auto plain = json::parsePlain(text);
+    EXPECT_EQ(v.has_value(), plain.has_value()) << text;
+    if (v && plain) {
+      EXPECT_EQ(*v, *plain) << text;
+    }
+  }
+  EXPECT_FALSE(json::parse("100w"));
+  EXPECT_FALSE(json::parse(R"({"a":"\"","b":7q})"));
+  EXPECT_TRUE(json::parse(R"(["\"",123456789012345678901234567890])"));
+  EXPECT_TRUE(json::parse(R"({"1w":"01 1. -"})"));
 }
 
 TEST(JsonIntegral, IntegralValuesThatFitOnly) {
