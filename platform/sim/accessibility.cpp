@@ -148,13 +148,8 @@ sim::CountSlot& readSlot(RequestCounts& counts, std::string_view attribute) {
   return counts.reads.back().slot;
 }
 
-// Counts a request to the application, through its tree's slot when it has a tree.
-void noteRequest(Cache& c, RequestCounts* counts, const PidText& app, const std::string& element,
-                 std::string_view what) {
-  if (counts)
-    countRequest(counts->requests, "ax.request:", app);
-  else
-    countRequest("ax.request:", app);
+// Appends a request to the application to the trace, when it is kept.
+void traceRequest(Cache& c, const PidText& app, const std::string& element, std::string_view what) {
   const bool traced = c.tracing && c.tracedGeneration == c.generation;
   if (traced || c.reportTraced) {
     std::string entry(app.view());
@@ -164,6 +159,16 @@ void noteRequest(Cache& c, RequestCounts* counts, const PidText& app, const std:
     sim::trace(entry);
     if (traced) c.trace.push_back(std::move(entry));
   }
+}
+
+// Counts a request to the application, through its tree's slot when it has a tree, and traces it.
+void noteRequest(Cache& c, RequestCounts* counts, const PidText& app, const std::string& element,
+                 std::string_view what) {
+  if (counts)
+    countRequest(counts->requests, "ax.request:", app);
+  else
+    countRequest("ax.request:", app);
+  traceRequest(c, app, element, what);
 }
 
 // Lets the answer take `delay` on the virtual clock; false when the element's messaging time-out
@@ -261,11 +266,18 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
   static const std::string unknown;
   const PidText app(ref.pid);
   RequestCounts* counts = t == c.trees.end() ? nullptr : &t->second.counts;
-  noteRequest(c, counts, app, node ? node->traceId : unknown, attribute);
-  if (counts)
-    countRequest(readSlot(*counts, attribute), "ax.read:", app, attribute);
-  else
+  // The request and the read of the attribute are counted together once both slots are found.
+  if (counts) {
+    sim::CountSlot& read = readSlot(*counts, attribute);
+    if (!sim::count(counts->requests, read)) {
+      countRequest(counts->requests, "ax.request:", app);
+      countRequest(read, "ax.read:", app, attribute);
+    }
+  } else {
+    countRequest("ax.request:", app);
     countRequest("ax.read:", app, attribute);
+  }
+  traceRequest(c, app, node ? node->traceId : unknown, attribute);
   if (auto code = sim::fault("ax.copyAttributeValue", errorCannotComplete, attribute)) return {*code, {Null{}}};
   // An application without a tree does not answer.
   if (!tree) return {errorCannotComplete, {Null{}}};

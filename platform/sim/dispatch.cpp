@@ -175,21 +175,28 @@ void resetDispatch(double start) {
 }  // namespace detail
 
 double clockStart() {
-  lock();
+  detail::ensureLoaded();
   Dispatch& s = d();
   std::lock_guard<std::mutex> g(s.m);
   return s.start;
 }
 
 double clockNow() {
-  lock();  // the world (and so the clock's start) is loaded on first use
+  detail::ensureLoaded();  // the world (and so the clock's start) is loaded on first use
   Dispatch& s = d();
   std::lock_guard<std::mutex> g(s.m);
   return s.now;
 }
 
+double clockElapsed() {
+  detail::ensureLoaded();
+  Dispatch& s = d();
+  std::lock_guard<std::mutex> g(s.m);
+  return s.now - s.start;
+}
+
 void clockAdvanceTo(double t) {
-  lock();
+  detail::ensureLoaded();
   Dispatch& s = d();
   std::unique_lock<std::mutex> g(s.m);
   while (!s.background.empty() && s.background.begin()->first <= t) {

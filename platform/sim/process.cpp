@@ -18,7 +18,7 @@ double systemUptime() {
   auto guard = sim::lock();
   // The uptime clock is the virtual clock, so answer delays and time-outs move it and a deadline
   // on it is crossed without waiting.
-  return sim::uptimeAtClockStart() + (sim::clockNow() - sim::clockStart());
+  return sim::uptimeAtClockStart() + sim::clockElapsed();
 }
 
 bool osVersionAtLeast(int major, int minor, int patch) {

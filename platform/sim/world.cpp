@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,9 @@ struct KeyHash {
 struct State {
   std::recursive_mutex mutex;
   bool loaded = false;
+  // Set once the world is loaded (and the clock started from it), read without the lock: the
+  // clock's readers need the world only to have been loaded.
+  std::atomic<bool> ready = false;
   Json world = Json::object();
   std::optional<std::string> path;
   std::optional<Stamp> stamp;  // the world file as last read or written
@@ -80,7 +84,8 @@ struct State {
   // The journal, kept open between appends: an action then costs one write. Closed whenever the
   // world is read or written anew, so it never outlives the journal it was opened for.
   int journalFd = -1;
-  std::uint64_t generation = 0;
+  // Changed under the lock, read without it.
+  std::atomic<std::uint64_t> generation = 0;
   Json cause;  // what the actions recorded now were done for: {"request": id} or {"command": name}
   std::mutex countsMutex;
   // Unordered: every report and countsObject() gives them as a JSON object, ordered by key.
@@ -91,6 +96,9 @@ struct State {
   std::vector<FaultRule> faults;
   std::uint64_t reads = 0;                  // goes up whenever the world is replaced or read
   std::optional<std::uint64_t> faultsRead;  // the world the rules were read from
+  // True once the rules of the world as last replaced or read are known to be none: a call then
+  // asks without taking the lock. Cleared whenever the world is replaced or read.
+  std::atomic<bool> noFaults = false;
   // The world's "uptime" as of one generation: the uptime clock is read before every request to
   // another application, and the value changes only with the world.
   std::optional<std::uint64_t> uptimeGeneration;
@@ -128,6 +136,7 @@ void readFile(State& s) {
   s.world = Json::object();
   ++s.generation;
   ++s.reads;
+  s.noFaults = false;
   s.stamp = stampOf(*s.path);
   s.text.reset();
   s.journal.reset();
@@ -251,6 +260,7 @@ void loadFromEnvironment(State& s) {
   }
   if (s.path || s.reportPath) (void)process::atExit(atExit);
   detail::resetDispatch(startClock(s.world));
+  s.ready = true;
 }
 
 // A whole number of at least 1, else `fallback`.
@@ -294,6 +304,12 @@ std::unique_lock<std::recursive_mutex> lock() {
 
 Json& world() { return state().world; }
 
+namespace detail {
+void ensureLoaded() {
+  if (!state().ready) (void)lock();
+}
+}  // namespace detail
+
 void reset(Json w, std::optional<std::string> path) {
   State& s = state();
   {
@@ -309,6 +325,8 @@ void reset(Json w, std::optional<std::string> path) {
     s.cause = Json();
     ++s.generation;
     ++s.reads;
+    s.noFaults = false;
+    s.ready = true;
     // The file then holds this world, and what is kept and recorded goes to its journal.
     if (s.path) writeWhole(s);
   }
@@ -361,7 +379,7 @@ void refresh() {
 void changed() { ++state().generation; }
 
 std::uint64_t generation() {
-  auto guard = lock();
+  detail::ensureLoaded();
   return state().generation;
 }
 
@@ -386,14 +404,18 @@ void clearRecord() {
 }
 
 std::optional<int> fault(std::string_view call, int defaultCode, std::string_view target) {
-  auto guard = lock();
   State& s = state();
+  if (s.noFaults) return std::nullopt;
+  auto guard = lock();
   // Counted afresh only for a world replaced or read again, not for an area's change to it.
   if (s.faultsRead != s.reads) {
     s.faults = faultRules(s.world);
     s.faultsRead = s.reads;
   }
-  if (s.faults.empty()) return std::nullopt;
+  if (s.faults.empty()) {
+    s.noFaults = true;
+    return std::nullopt;
+  }
   std::optional<int> injected;
   std::uint64_t nth = 0;
   // Every matching rule counts the call, whichever of them fails it.
@@ -445,6 +467,17 @@ bool count(CountSlot& slot, std::uint64_t times) {
   std::lock_guard<std::mutex> guard(s.countsMutex);
   if (slot.epoch != s.countsEpoch || slot.value == nullptr) return false;
   *slot.value += times;
+  return true;
+}
+
+bool count(CountSlot& first, CountSlot& second) {
+  State& s = state();
+  std::lock_guard<std::mutex> guard(s.countsMutex);
+  if (first.epoch != s.countsEpoch || first.value == nullptr || second.epoch != s.countsEpoch ||
+      second.value == nullptr)
+    return false;
+  ++*first.value;
+  ++*second.value;
   return true;
 }
 

@@ -34,6 +34,12 @@ std::unique_lock<std::recursive_mutex> lock();
 // The world document. Call with `lock()` held.
 Json& world();
 
+namespace detail {
+// Loads the world on first use, as `lock()` does, without taking the lock once it is loaded: for
+// what needs only the world to have been read (the clock), not the world itself.
+void ensureLoaded();
+}  // namespace detail
+
 // Replaces the world (unit tests: a fresh world per test). With a path, the world is written there
 // and kept changes go to its journal; without one they stay in memory. Resets the clock, the call
 // counts and the main queue.
@@ -99,6 +105,9 @@ struct CountSlot {
 // Moves the count the slot holds; false, counting nothing, when it holds none that is still valid:
 // count with the key then.
 bool count(CountSlot& slot, std::uint64_t times = 1);
+// Moves the counts both slots hold by one each, at once; false, counting nothing, unless both
+// hold one that is still valid.
+bool count(CountSlot& first, CountSlot& second);
 // Counts `key` as count(key, times) does, and keeps its place in the slot.
 void count(CountSlot& slot, std::string_view key, std::uint64_t times = 1);
 // Forgets the counts and the trace.
@@ -131,6 +140,8 @@ inline constexpr int noCode = 0;
 double clockNow();
 // Where the clock started for the current world.
 double clockStart();
+// How far the clock has moved since it started: clockNow() - clockStart(), both read at once.
+double clockElapsed();
 // The world's "uptime" (seconds since the system started, when the clock started; 0 unless a
 // non-negative number), read once per world generation. Call with `lock()` held.
 double uptimeAtClockStart();
