@@ -14,12 +14,12 @@
 #include <unicode/tztrans.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace eventkit {
@@ -60,9 +60,13 @@ class Zone {
     std::int64_t from = 1;
     std::int64_t to = 0;
     std::int64_t offset = 0;
+    // The changes of offset before and after it (milliseconds): between them the offset holds.
+    double lastChange = 1;
+    double nextChange = 0;
     bool holds(std::int64_t utc) const { return utc >= from && utc <= to; }
   };
-  const Stretch& stretch() const { return stretch_; }
+  // The stretch taken last.
+  const Stretch& stretch() const { return stretches_.front(); }
 
   // The instant of UTC milliseconds and nanoseconds past them, as the calendar writes it.
   static double instant(std::int64_t utc, std::int64_t nanosecond) {
@@ -79,8 +83,9 @@ class Zone {
   // ZoneCalendar::date, the same instant.
   std::optional<double> date(const dates::Components& c) {
     if (auto millis = plainMillis(c)) {
-      const std::int64_t utc = *millis - stretch_.offset;
-      if (stretch_.holds(utc)) return instant(utc, c.nanosecond);
+      // At most one stretch holds a wall time: stretches lie two margins apart, more than offsets differ.
+      for (const Stretch& stretch : stretches_)
+        if (const std::int64_t utc = *millis - stretch.offset; stretch.holds(utc)) return instant(utc, c.nanosecond);
     }
     auto read = calendar_.date(c);
     if (read) settle(*read * 1000.0);
@@ -95,10 +100,16 @@ class Zone {
   static constexpr std::int64_t lastPlainYear = 9999;
 
   // Takes the stretch without a change of offset around the instant (milliseconds), when the
-  // instant is in the plain years. A stretch once taken stays true, so it is kept until another is
-  // taken, and so are the changes around it: an instant between them has the same stretch.
+  // instant is in the plain years, as the last one. A stretch once taken stays true: the last few
+  // are kept (an occurrence's start and end may lie in two), and one whose changes hold the
+  // instant is taken again without looking them up.
   void settle(double utc) {
-    if (utc >= changes_.first && utc < changes_.second) return;
+    for (auto it = stretches_.begin(); it != stretches_.end(); ++it) {
+      if (utc >= it->lastChange && utc < it->nextChange) {
+        std::rotate(stretches_.begin(), it, it + 1);
+        return;
+      }
+    }
     // Within the plain years, whatever the offset.
     constexpr double firstPlain = static_cast<double>(civil::daysFromCivil(firstPlainYear, 1, 1)) * 86400000.0;
     constexpr double lastPlain = static_cast<double>(civil::daysFromCivil(lastPlainYear, 12, 31)) * 86400000.0;
@@ -109,20 +120,23 @@ class Zone {
     if (U_FAILURE(status)) return;
     constexpr double never = 1e300;
     icu::TimeZoneTransition change;
-    const double last = rules_->getPreviousTransition(utc, true, change) ? change.getTime() : -never;
-    const double next = rules_->getNextTransition(utc, false, change) ? change.getTime() : never;
-    stretch_.from = static_cast<std::int64_t>(std::max(last, firstPlain)) + margin;
-    stretch_.to = static_cast<std::int64_t>(std::min(next, lastPlain)) - margin;
-    stretch_.offset = static_cast<std::int64_t>(raw) + dst;
-    changes_ = {last, next};
+    Stretch taken;
+    taken.lastChange = rules_->getPreviousTransition(utc, true, change) ? change.getTime() : -never;
+    taken.nextChange = rules_->getNextTransition(utc, false, change) ? change.getTime() : never;
+    taken.from = static_cast<std::int64_t>(std::max(taken.lastChange, firstPlain)) + margin;
+    taken.to = static_cast<std::int64_t>(std::min(taken.nextChange, lastPlain)) - margin;
+    taken.offset = static_cast<std::int64_t>(raw) + dst;
+    std::rotate(stretches_.begin(), stretches_.end() - 1, stretches_.end());
+    stretches_.front() = taken;
   }
+
+  // How many stretches a zone keeps.
+  static constexpr std::size_t keptStretches = 4;
 
   dates::ZoneCalendar calendar_;
   std::unique_ptr<icu::TimeZone> zone_;
   const icu::BasicTimeZone* rules_ = nullptr;
-  Stretch stretch_;
-  // The changes of offset before and after the stretch's instants: [first, second) has its offset.
-  std::pair<double, double> changes_{1, 0};
+  std::array<Stretch, keptStretches> stretches_{};
 };
 
 // The zones, each made on first use and kept for the process: a zone's rules never change while it
