@@ -72,7 +72,7 @@ std::optional<std::string> urlAttribute(const ax::Element& element, std::string_
   return std::move(url->absolute);
 }
 
-ElementList elements(const ax::Element& element, std::string_view name) {
+ElementList appendElements(const ax::Element& element, std::string_view name, std::vector<ax::Element>& into) {
   ax::Read read = copyAttribute(element, name);
   ElementList out;
   out.code = read.code;
@@ -91,16 +91,19 @@ ElementList elements(const ax::Element& element, std::string_view name) {
   out.outcome = ElementList::Outcome::noValue;
   ax::List* list = std::get_if<ax::List>(&read.value.kind);
   if (!list) return out;
-  std::vector<ax::Element> found;
-  found.reserve(list->size());
+  // A list holding anything but elements is not a list of elements.
+  for (const ax::Value& item : *list)
+    if (!std::holds_alternative<ax::Element>(item.kind)) return out;
+  if (into.empty()) into.reserve(list->size());
   // The elements are taken out of the read's list, which ends here.
-  for (ax::Value& item : *list) {
-    ax::Element* e = std::get_if<ax::Element>(&item.kind);
-    // A list holding anything but elements is not a list of elements.
-    if (!e) return out;
-    found.push_back(std::move(*e));
-  }
+  for (ax::Value& item : *list) into.push_back(std::move(std::get<ax::Element>(item.kind)));
   out.outcome = ElementList::Outcome::read;
+  return out;
+}
+
+ElementList elements(const ax::Element& element, std::string_view name) {
+  std::vector<ax::Element> found;
+  ElementList out = appendElements(element, name, found);
   out.elements = std::move(found);
   return out;
 }

@@ -66,6 +66,10 @@ struct ElementList {
 
 // Reads a list attribute of the element.
 [[nodiscard]] ElementList elements(const ax::Element& element, std::string_view name);
+// Reads a list attribute of the element as elements() does, but appends the list, when `read`, to
+// `into` (a walk's pending elements) in its order; the outcome's own list stays empty.
+[[nodiscard]] ElementList appendElements(const ax::Element& element, std::string_view name,
+                                         std::vector<ax::Element>& into);
 
 // The element's "AXPosition" and "AXSize" as one rectangle, exactly as read; nothing unless both
 // are readable and of the point and size kinds.

@@ -48,9 +48,7 @@ std::optional<ax::Element> labelledField(const ax::Element& window, const std::s
     if (!(process::systemUptime() < deadline)) return std::nullopt;
     // A protected element anywhere in the window stops the fill, wherever it is.
     if (isProtected(element)) return std::nullopt;
-    ElementList children = elements(element, ax::attrChildren);
-    if (children.failed()) return std::nullopt;
-    for (ax::Element& child : children.elements) stack.push_back(std::move(child));
+    if (appendElements(element, ax::attrChildren, stack).failed()) return std::nullopt;
     if (textAttribute(element, ax::attrRole) != std::optional<std::string>(ax::roleTextField)) continue;
     auto description = textAttribute(element, ax::attrDescription);
     if (!description || !text::canonicallyEqual(*description, label)) continue;

@@ -103,9 +103,7 @@ void highlight(std::int64_t id, std::int32_t pid, const std::string& label, std:
       }
     }
     // A child list that cannot be read makes the element a leaf; the search goes on.
-    ElementList children = elements(element, ax::attrChildren);
-    if (children.failed()) continue;
-    for (ax::Element& child : children.elements) stack.push_back(std::move(child));
+    (void)appendElements(element, ax::attrChildren, stack);
   }
   if (!match) {
     reply(id, Status::none);

@@ -155,10 +155,8 @@ bool guarded(std::int32_t pid, const geometry::Rect& rect) {
     // A subtree whose frame lies outside the rectangle cannot show anything inside it.
     if (auto frame = frameOf(element); frame && !geometry::intersects(*frame, rect)) continue;
     if (isProtected(element)) return true;
-    ElementList children = elements(element, ax::attrChildren);
-    if (children.failed()) return true;
-    if (overBudget(visited + stack.size() + children.elements.size())) return true;
-    for (ax::Element& child : children.elements) stack.push_back(std::move(child));
+    if (appendElements(element, ax::attrChildren, stack).failed()) return true;
+    if (overBudget(visited + stack.size())) return true;
   }
   return false;
 }

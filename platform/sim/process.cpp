@@ -15,10 +15,11 @@ std::int32_t parentPid() {
 }
 
 double systemUptime() {
-  auto guard = sim::lock();
   // The uptime clock is the virtual clock, so answer delays and time-outs move it and a deadline
-  // on it is crossed without waiting.
-  return sim::uptimeAtClockStart() + sim::clockElapsed();
+  // on it is crossed without waiting. Read before every request to another application, it takes
+  // the world's lock only when the world has changed.
+  const double atStart = sim::uptimeAtClockStart();
+  return atStart + sim::clockElapsed();
 }
 
 bool osVersionAtLeast(int major, int minor, int patch) {

@@ -100,9 +100,10 @@ struct State {
   // asks without taking the lock. Cleared whenever the world is replaced or read.
   std::atomic<bool> noFaults = false;
   // The world's "uptime" as of one generation: the uptime clock is read before every request to
-  // another application, and the value changes only with the world.
-  std::optional<std::uint64_t> uptimeGeneration;
-  double uptimeAtStart = 0;
+  // another application, and the value changes only with the world. Written under the lock, read
+  // without it once known for the current generation.
+  std::atomic<std::uint64_t> uptimeGeneration = std::numeric_limits<std::uint64_t>::max();  // none yet
+  std::atomic<double> uptimeAtStart = 0;
 };
 
 // Never destroyed: simulated operations may run on other threads while the process exits.
@@ -432,11 +433,14 @@ std::optional<int> fault(std::string_view call, int defaultCode, std::string_vie
 
 double uptimeAtClockStart() {
   State& s = state();
+  if (s.uptimeGeneration == s.generation) return s.uptimeAtStart;
+  auto guard = lock();
   if (s.uptimeGeneration != s.generation) {
-    s.uptimeAtStart = 0;
+    double uptime = 0;
     if (const Json* u = member(s.world, "uptime"); u && u->is_number() && u->get<double>() >= 0)
-      s.uptimeAtStart = u->get<double>();
-    s.uptimeGeneration = s.generation;
+      uptime = u->get<double>();
+    s.uptimeAtStart = uptime;
+    s.uptimeGeneration = s.generation.load();
   }
   return s.uptimeAtStart;
 }

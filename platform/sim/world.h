@@ -143,7 +143,7 @@ double clockStart();
 // How far the clock has moved since it started: clockNow() - clockStart(), both read at once.
 double clockElapsed();
 // The world's "uptime" (seconds since the system started, when the clock started; 0 unless a
-// non-negative number), read once per world generation. Call with `lock()` held.
+// non-negative number), read once per world generation; the lock is taken only to read it.
 double uptimeAtClockStart();
 // Moves the clock forward (never back) and runs what falls due on the simulated background.
 void clockAdvanceTo(double t);
