@@ -195,6 +195,9 @@ struct Pending {
 };
 std::map<std::string, Pending>& pending() {
   static auto* p = new std::map<std::string, Pending>;
+  // A replaced world ends the launches under way in the last one, none of which is taken up
+  // again (each is of its world's generation): they go with that world.
+  [[maybe_unused]] static const bool forgotten = (sim::onReset([] { pending().clear(); }), true);
   return *p;
 }
 

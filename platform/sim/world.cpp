@@ -305,6 +305,19 @@ std::unique_lock<std::recursive_mutex> lock() {
 
 Json& world() { return state().world; }
 
+namespace {
+// What reset() calls; guarded by the world's lock.
+std::vector<void (*)()>& resetHooks() {
+  static auto* hooks = new std::vector<void (*)()>;
+  return *hooks;
+}
+}  // namespace
+
+void onReset(void (*forget)()) {
+  std::lock_guard<std::recursive_mutex> guard(state().mutex);
+  resetHooks().push_back(forget);
+}
+
 namespace detail {
 void ensureLoaded() {
   if (!state().ready) (void)lock();
@@ -330,6 +343,7 @@ void reset(Json w, std::optional<std::string> path) {
     s.ready = true;
     // The file then holds this world, and what is kept and recorded goes to its journal.
     if (s.path) writeWhole(s);
+    for (void (*forget)() : resetHooks()) forget();
   }
   resetCounts();
   detail::resetDispatch(startClock(s.world));

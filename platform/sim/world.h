@@ -45,6 +45,11 @@ void ensureLoaded();
 // counts and the main queue.
 void reset(Json world, std::optional<std::string> path = std::nullopt);
 
+// Registers `forget`, which every reset() calls with the world's lock held once the new world is
+// in place: for an area that keeps what it built from one world beyond that world (by its
+// generation), none of which a later world takes up, so that it goes with the world.
+void onReset(void (*forget)());
+
 // Reads the world file again when something else has changed it since it was last read or
 // written, as the real system's state changes under a running helper. Called at each turn of the
 // main run loop.
