@@ -13,24 +13,20 @@
 #include "desk/request_loop.h"
 #include "desk/state.h"
 #include "desk/switch_app.h"
+#include "fuzz/desk_worlds.h"
 #include "fuzz/end_run.h"
 #include "platform/json.h"
 #include "platform/sim/world.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::freopen("/dev/null", "w", stdout);
-  sim::reset(Json::object());
+  fuzz::startDeskWorlds();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto world = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!world || !world->is_object()) return 0;
-  // Reach past the session and permission guards unless the input says otherwise.
-  if (!world->contains("session")) (*world)["session"] = {{"CGSSessionScreenIsLocked", false}};
-  if (!world->contains("trusted")) (*world)["trusted"] = true;
-  sim::reset(std::move(*world));
-  desk::initialize();
+  auto world = fuzz::deskWorld(data, size);
+  if (!world) return 0;
+  fuzz::useDeskWorld(std::move(*world));
   // Switching and launching: by the names the world's applications and bundles carry, so the
   // searches find something, and the special name; each open runs to its end on the clock.
   std::vector<std::string> names = {"Raycast Notes", "Safari"};
