@@ -110,10 +110,10 @@ class PidText {
   mutable std::size_t size_ = 0;  // none written yet: a pid has at least one digit
 };
 
-// Counts "<call><pid>" and, with `target`, "<call><pid>:<target>". The key is built in one buffer
-// kept for the purpose (guarded by the simulation's lock, which every request holds), so counting a
-// request allocates nothing once the buffer has grown to the longest key.
-void countRequest(std::string_view call, const PidText& app, std::optional<std::string_view> target = std::nullopt) {
+// The key "<call><pid>" or, with `target`, "<call><pid>:<target>", built in one buffer kept for the
+// purpose (guarded by the simulation's lock, which every request holds), so counting a request
+// allocates nothing once the buffer has grown to the longest key.
+const std::string& requestKey(std::string_view call, const PidText& app, std::optional<std::string_view> target) {
   static std::string key;
   key.assign(call);
   key.append(app.view());
@@ -121,7 +121,12 @@ void countRequest(std::string_view call, const PidText& app, std::optional<std::
     key.push_back(':');
     key.append(*target);
   }
-  sim::count(key);
+  return key;
+}
+
+// Counts the request under its key.
+void countRequest(std::string_view call, const PidText& app, std::optional<std::string_view> target = std::nullopt) {
+  sim::count(requestKey(call, app, target));
 }
 
 // As countRequest, through a slot of the application's tree: the key is built only on the slot's
@@ -129,14 +134,7 @@ void countRequest(std::string_view call, const PidText& app, std::optional<std::
 void countRequest(sim::CountSlot& slot, std::string_view call, const PidText& app,
                   std::optional<std::string_view> target = std::nullopt) {
   if (sim::count(slot)) return;
-  static std::string key;
-  key.assign(call);
-  key.append(app.view());
-  if (target) {
-    key.push_back(':');
-    key.append(*target);
-  }
-  sim::count(slot, key);
+  sim::count(slot, requestKey(call, app, target));
 }
 
 // The slot of the reads of one attribute of the application.
