@@ -1,7 +1,6 @@
 #include "platform/sim/world_journal.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -84,23 +83,26 @@ void change(Json& world, const std::string& pointer, const Json* value) {
   }
 }
 
-// The journal's first line without its line feed, written into room of its own.
+// The journal's first line without its line feed, built in room reserved for it: the fixed text and
+// two numbers of at most 20 digits each.
 class HeaderLine {
  public:
   HeaderLine(std::uint64_t size, std::uint64_t print) {
-    put(R"({"fingerprint":")");
-    end_ = std::to_chars(end_, room_.end(), print).ptr;
-    put(R"(","journal":1,"size":)");
-    end_ = std::to_chars(end_, room_.end(), size).ptr;
-    put("}");
+    text_.reserve(96);
+    text_.append(R"({"fingerprint":")");
+    putNumber(print);
+    text_.append(R"(","journal":1,"size":)");
+    putNumber(size);
+    text_.push_back('}');
   }
-  std::string_view text() const { return {room_.data(), static_cast<std::size_t>(end_ - room_.data())}; }
+  std::string_view text() const { return text_; }
 
  private:
-  void put(std::string_view s) { end_ = std::copy(s.begin(), s.end(), end_); }
-  // The fixed text and two numbers of at most 20 digits each.
-  std::array<char, 96> room_{};
-  char* end_ = room_.data();
+  void putNumber(std::uint64_t n) {
+    char digits[20];
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+  }
+  std::string text_;
 };
 
 // Whether a line can hold a JSON object: past white space, it opens one. Other lines are passed
