@@ -472,12 +472,20 @@ const Json* member(const Json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+namespace {
+// The count under `key`, made at 0 on its first use; the caller holds the counts' lock. The map's
+// entries stay where they are until it is cleared.
+std::uint64_t& countOf(State& s, std::string_view key) {
+  auto it = s.counts.find(key);
+  if (it == s.counts.end()) it = s.counts.emplace(std::string(key), 0).first;
+  return it->second;
+}
+}  // namespace
+
 void count(std::string_view key, std::uint64_t times) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.countsMutex);
-  auto it = s.counts.find(key);
-  if (it == s.counts.end()) it = s.counts.emplace(std::string(key), 0).first;
-  it->second += times;
+  countOf(s, key) += times;
 }
 
 bool count(CountSlot& slot, std::uint64_t times) {
@@ -502,11 +510,9 @@ bool count(CountSlot& first, CountSlot& second) {
 void count(CountSlot& slot, std::string_view key, std::uint64_t times) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.countsMutex);
-  auto it = s.counts.find(key);
-  if (it == s.counts.end()) it = s.counts.emplace(std::string(key), 0).first;
-  it->second += times;
-  // The map's entries stay where they are until it is cleared.
-  slot.value = &it->second;
+  std::uint64_t& value = countOf(s, key);
+  value += times;
+  slot.value = &value;
   slot.epoch = s.countsEpoch;
 }
 
