@@ -1,9 +1,12 @@
 // World files as a test author might write them: any accessibility trees, element lookups and
 // window lists, focus, attribute writes, sessions, running and installed applications and what
 // opening them does. Reading them and answering what lies under a point ("hit") and the core
-// requests ("application", "front", "restore", "haptic") must never crash or hang. The same worlds
+// requests ("application", "front", "restore", "haptic") must never crash or hang. Each run asks
+// what lies under one point, which the input's hash chooses among four (the origin, two inside
+// the usual screen, one off it at fractions), then makes the core requests. The same worlds
 // are fuzzed, by operation, in desk_world_windows, desk_world_highlight, desk_world_fields
 // ("focusedApp", "fill") and desk_world_switch ("switchApp", "openMaps").
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto world = fuzz::deskWorld(data, size);
   if (!world) return 0;
   fuzz::useDeskWorld(std::move(*world));
-  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 100.0}, {500.0, 300.0}, {-20.5, 7.25}}) desk::hit(1, x, y);
+  constexpr std::array<std::pair<double, double>, 4> points = {
+      {{0.0, 0.0}, {100.0, 100.0}, {500.0, 300.0}, {-20.5, 7.25}}};
+  const auto& [x, y] = points[fuzz::inputChoice(data, size) % points.size()];
+  desk::hit(1, x, y);
   // The core keys too: the session, the running applications and the frontmost one.
   for (std::string_view line : {R"({"id":4,"op":"application","pid":412})", R"({"id":5,"op":"front"})",
                                 R"({"id":6,"op":"restore"})", R"({"id":7,"op":"haptic"})"}) {

@@ -1,8 +1,10 @@
 // World files as a test author might write them (the seeds of desk_world): any accessibility
 // trees, window lists, focus, attribute writes and sessions. Finding the frontmost application's
-// focused element ("focusedApp") and filling a labelled field in a window of each of the first
-// applications ("fill") over them must never crash or hang; desk_world_highlight finds labelled
-// controls over the same worlds.
+// focused element ("focusedApp") and filling a labelled field ("fill") in a window of one of the
+// first applications over them must never crash or hang; desk_world_highlight finds labelled
+// controls over the same worlds. Each run asks for the focus, then fills once: the input's hash
+// chooses the application (of the first three) and the label.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,12 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!world) return 0;
   const auto targets = fuzz::windowTargets(*world);
   fuzz::useDeskWorld(std::move(*world));
-  std::int64_t id = 10;
-  desk::dispatchRequest({id++, {{"op", "focusedApp"}}});
-  for (const auto& [pid, number] : targets) {
-    for (const char* label : {"Name", "Save"})
-      desk::dispatchRequest(
-          {id++, {{"op", "fill"}, {"pid", pid}, {"window", number}, {"label", label}, {"value", "Ana"}}});
+  desk::dispatchRequest({10, {{"op", "focusedApp"}}});
+  if (!targets.empty()) {
+    constexpr std::array labels = {"Name", "Save"};
+    const std::size_t choice = fuzz::inputChoice(data, size);
+    const auto& [pid, number] = targets[choice % targets.size()];
+    const char* label = labels[choice / targets.size() % labels.size()];
+    desk::dispatchRequest({11, {{"op", "fill"}, {"pid", pid}, {"window", number}, {"label", label}, {"value", "Ana"}}});
   }
   fuzz::endRun();
   return 0;

@@ -1,6 +1,9 @@
 // World files as a test author might write them (the seeds of desk_world): any accessibility
-// trees, window lists and sessions. Finding the frame of a labelled control in a window of each
-// of the first applications ("highlight") over them must never crash or hang.
+// trees, window lists and sessions. Finding the frame of a labelled control ("highlight") in a
+// window of one of the first applications over them must never crash or hang. Each run asks once:
+// the input's hash chooses the application (of the first three) and the label, so that a run
+// walks one tree rather than every pairing's.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,11 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!world) return 0;
   const auto targets = fuzz::windowTargets(*world);
   fuzz::useDeskWorld(std::move(*world));
-  std::int64_t id = 10;
-  for (const auto& [pid, number] : targets) {
-    for (const char* label : {"Name", "Save"})
-      desk::dispatchRequest(
-          {id++, {{"op", "highlight"}, {"pid", pid}, {"label", label}, {"window", std::to_string(number)}}});
+  if (!targets.empty()) {
+    constexpr std::array labels = {"Name", "Save"};
+    const std::size_t choice = fuzz::inputChoice(data, size);
+    const auto& [pid, number] = targets[choice % targets.size()];
+    const char* label = labels[choice / targets.size() % labels.size()];
+    desk::dispatchRequest(
+        {10, {{"op", "highlight"}, {"pid", pid}, {"label", label}, {"window", std::to_string(number)}}});
   }
   fuzz::endRun();
   return 0;

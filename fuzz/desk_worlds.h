@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,14 @@ namespace fuzz {
 inline void startDeskWorlds() {
   std::freopen("/dev/null", "w", stdout);
   sim::reset(Json::object());
+}
+
+// A number the whole input makes, for a run that tries one of several requests rather than all of
+// them: an input that differs anywhere chooses afresh, so over a fuzzing session every choice is
+// made. Hashed by the standard library, outside the instrumented code, so hashing a large input
+// costs the run no comparison hooks.
+inline std::size_t inputChoice(const std::uint8_t* data, std::size_t size) {
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 // The world the input describes, unlocked and trusted unless it says otherwise; nothing when the
