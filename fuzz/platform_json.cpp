@@ -10,8 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto v = json::parse(text);
+#ifndef FUZZ_JSON_READER_IS_PLAIN
   auto plain = json::parsePlain(text);
   if (v.has_value() != plain.has_value() || (v && *v != *plain)) std::abort();
+#endif
   if (!v) return 0;
   auto written = json::serialize(*v);
   if (!written) std::abort();  // a parsed value is always writable
