@@ -52,10 +52,12 @@ void expectAnswer(const Json& answer, std::initializer_list<std::string_view> co
 }
 
 std::uint64_t reminders() {
+  // Fingerprinted where they are: a conditional with a new Json on its other side would copy them.
+  static const Json none;
   auto guard = sim::lock();
   const Json* e = sim::member(sim::world(), "eventkit");
   const Json* r = e ? sim::member(*e, "reminders") : nullptr;
-  return fuzz::fingerprint(r ? *r : Json());
+  return fuzz::fingerprint(r ? *r : none);
 }
 
 // A command that changes the store: a refusal must leave the reminders as they were (by their
