@@ -1,5 +1,6 @@
 #include "tools/messages-store/store.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace pimtest {
@@ -24,6 +25,51 @@ void bindText(sqlite3_stmt* s, int i, const std::optional<std::string>& t) {
     sqlite3_bind_text(s, i, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
   else
     sqlite3_bind_null(s, i);
+}
+
+// The schema made once, in memory, for every new store to copy: creating its tables, indexes and
+// triggers statement by statement costs far more than copying the pages they leave.
+class SchemaTemplate {
+ public:
+  SchemaTemplate() {
+    check(sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db_, "open");
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, std::string(schemaText).c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    if (rc != SQLITE_OK) throw std::runtime_error(message);
+    sqlite3_stmt* version = prepare(db_, "PRAGMA schema_version");
+    if (sqlite3_step(version) == SQLITE_ROW) schemaVersion_ = sqlite3_column_int64(version, 0);
+    sqlite3_finalize(version);
+  }
+  ~SchemaTemplate() { sqlite3_close(db_); }
+  SchemaTemplate(const SchemaTemplate&) = delete;
+  SchemaTemplate& operator=(const SchemaTemplate&) = delete;
+
+  // Gives the empty store `db` the schema's pages: the same pages, page for page, as its statements
+  // leave. An in-memory database keeps no write-ahead log, so the store is put in WAL mode
+  // afterwards, as the schema's own pragma puts a new file; and the copy counts one change of the
+  // schema where the statements count one each, so the schema version is set to theirs. Only the
+  // file's change counter, which no query reads, then differs from theirs.
+  void copyInto(sqlite3* db) const {
+    sqlite3_backup* backup = sqlite3_backup_init(db, "main", db_, "main");
+    if (backup == nullptr) throw std::runtime_error(std::string("schema copy: ") + sqlite3_errmsg(db));
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) throw std::runtime_error(std::string("schema copy: ") + sqlite3_errstr(rc));
+    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db, "journal mode");
+    const std::string version = "PRAGMA schema_version=" + std::to_string(schemaVersion_);
+    check(sqlite3_exec(db, version.c_str(), nullptr, nullptr, nullptr), db, "schema version");
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::int64_t schemaVersion_ = 0;
+};
+
+const SchemaTemplate& schemaTemplate() {
+  static const SchemaTemplate made;
+  return made;
 }
 
 }  // namespace
@@ -58,8 +104,15 @@ Bytes archivedBody(std::string_view text) {
 }
 
 Store::Store(const std::string& path) {
+  // A file already there is given the schema by its statements, which refuse one that has tables.
+  std::error_code ec;
+  const bool fresh = !std::filesystem::exists(path, ec) && !ec;
   check(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db_, "open");
-  exec(schemaSql());
+  if (fresh) {
+    schemaTemplate().copyInto(db_);
+  } else {
+    exec(schemaSql());
+  }
   insertMessage_ = prepare(db_,
                            "INSERT INTO message (guid, text, attributedBody, is_from_me, date, handle_id, item_type, "
                            "associated_message_type, service) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
