@@ -6,10 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
-#include <variant>
+#include <vector>
 
 namespace simworld {
 namespace {
@@ -20,81 +26,629 @@ std::string keyPath(const std::string& parent, std::string_view key) { return pa
 
 std::string indexPath(const std::string& parent, std::size_t i) { return parent + "[" + std::to_string(i) + "]"; }
 
-// Where the reader stopped, as a JSON path: followed event by event so that a text that is not
-// valid JSON is reported at the member it broke in.
-class PathTracker : public nlohmann::json_sax<Json> {
+// Where the reader stops in a text that is not valid JSON, and why, as nlohmann/json's own reader
+// (event by event) reports it: the JSON path of the member it broke in, and the reader's message
+// with the byte, line and column of the break.
+//
+// The text is followed here by a small reader that takes exactly what that reader takes, token by
+// token, and keeps only the open members (a key as its raw text, decoded only for the answer).
+// Only the end of the text is given to nlohmann/json's reader, from the last string or number
+// before the break (its message quotes what it read since that token began), after a few bytes
+// that put it in the state it was in there (the same arrays and objects open, at a value, a key,
+// after a value...). Its message is then the one it gives reading the whole text, but for where
+// the break is, which is moved back by those bytes to the place in the whole text.
+class BreakFinder {
  public:
+  explicit BreakFinder(std::string_view text) : text_(text) {}
+
+  // True when the text is one JSON value as nlohmann/json reads it (strictly, without comments);
+  // otherwise `path` and `error` tell where and why it broke.
+  bool read();
+
+  // As keyPath and indexPath write it, in one string.
   std::string path() const {
     std::string out = "$";
     for (const auto& step : steps_) {
-      if (const auto* k = std::get_if<std::string>(&step.at))
-        out = keyPath(out, *k);
-      else if (std::get<std::size_t>(step.at) > 0)
-        out = indexPath(out, std::get<std::size_t>(step.at) - 1);
+      if (step.inObject) {
+        out += '.';
+        appendDecoded(out, step.key);
+      } else if (step.entries > 0) {
+        out += '[';
+        out += std::to_string(step.entries - 1);
+        out += ']';
+      }
     }
     return out;
   }
   std::string error;
 
-  bool null() override { return value(); }
-  bool boolean(bool) override { return value(); }
-  bool number_integer(number_integer_t) override { return value(); }
-  bool number_unsigned(number_unsigned_t) override { return value(); }
-  bool number_float(number_float_t, const string_t&) override { return value(); }
-  bool string(string_t&) override { return value(); }
-  bool binary(binary_t&) override { return value(); }
-  bool start_object(std::size_t) override {
-    if (tooDeep()) return false;
-    value();
-    steps_.push_back({std::string()});
-    return true;
-  }
-  bool key(string_t& k) override {
-    steps_.back().at = k;
-    return true;
-  }
-  bool end_object() override { return pop(); }
-  bool start_array(std::size_t) override {
-    if (tooDeep()) return false;
-    value();
-    steps_.push_back({std::size_t{0}});
-    return true;
-  }
-  bool end_array() override { return pop(); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
-    // Values inside the innermost array are complete (an object or array still open would be
-    // innermost), so the text broke in the next entry.
-    if (!steps_.empty()) {
-      if (auto* i = std::get_if<std::size_t>(&steps_.back().at)) ++*i;
-    }
-    std::string what = e.what();
-    if (auto p = what.find("] "); p != std::string::npos) what.erase(0, p + 2);
-    error = "not valid JSON at byte " + std::to_string(position) + " (" + what + ")";
-    return false;
-  }
-
  private:
-  struct Step {
-    std::variant<std::string, std::size_t> at;  // the member's key, or the entry's index + 1
+  enum class Token {
+    beginArray,
+    endArray,
+    beginObject,
+    endObject,
+    nameSeparator,
+    valueSeparator,
+    string,
+    number,
+    literal,
+    end,
+    bad
   };
-  bool value() {
-    if (!steps_.empty()) {
-      if (auto* i = std::get_if<std::size_t>(&steps_.back().at)) ++*i;
-    }
-    return true;
-  }
-  // The helpers read nothing nested deeper than json::maxDepth: such a world is the empty world.
-  bool tooDeep() {
+  // Where the token that broke was expected: each state with the shortest text that leaves the
+  // reader in it.
+  enum class Expected { value, key, nameSeparator, arrayNext, objectNext, end };
+  struct Step {
+    bool inObject = false;
+    std::string_view key;     // the member's key as written, between its quotation marks
+    std::size_t entries = 0;  // in an array: the entries begun so far
+  };
+
+  static void appendDecoded(std::string& out, std::string_view raw);
+
+  Token next(Expected e);
+  void close();
+  std::string leadIn() const;
+  bool scanString();
+  bool scanNumber();
+  bool broke();
+  bool deeper() {
+    // The helpers read nothing nested deeper than json::maxDepth: such a world is the empty world.
     if (steps_.size() < json::maxDepth) return false;
     error = "nested deeper than " + std::to_string(json::maxDepth) + " levels";
     return true;
   }
-  bool pop() {
-    steps_.pop_back();
-    return true;
+  void value() {
+    if (!steps_.empty() && !steps_.back().inObject) ++steps_.back().entries;
   }
-  std::vector<Step> steps_;
+
+  std::string_view text_;
+  std::size_t at_ = 0;          // the next byte to read
+  std::size_t tokenStart_ = 0;  // where the last token read begins
+  std::size_t tokens_ = 0;      // tokens read so far
+  // The last string or number begun, where nlohmann/json's reader starts the text it quotes: where
+  // it begins (npos before the first), what was expected there, how deep it was, and since then
+  // the fewest arrays and objects open (those below are the same) and the kinds of those closed
+  // below that (true for an object), innermost first.
+  std::size_t quoteFrom_ = std::string_view::npos;
+  Expected quoteExpected_ = Expected::value;
+  std::size_t quoteDepth_ = 0;
+  std::size_t leastDepth_ = 0;
+  std::vector<bool> closed_;
+  std::string_view string_;  // the last string read, between its quotation marks
+  bool overflow_ = false;    // the last number read is beyond a double's range
+  std::vector<Step> steps_;  // the arrays and objects open, outermost first
 };
+
+// Appends the key's text as the reader gives it: each escape decoded, a \u pair into one
+// character's UTF-8.
+void BreakFinder::appendDecoded(std::string& out, std::string_view raw) {
+  auto hex4 = [&](std::size_t i) {
+    unsigned v = 0;
+    for (std::size_t k = i; k < i + 4; ++k) {
+      const char c = raw[k];
+      v = v * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return v;
+  };
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\') {
+      const std::size_t escape = raw.find('\\', i);
+      const std::size_t to = escape == std::string_view::npos ? raw.size() : escape;
+      out.append(raw.substr(i, to - i));
+      i = to - 1;
+      continue;
+    }
+    const char c = raw[++i];
+    switch (c) {
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u': {
+        unsigned cp = hex4(i + 1);
+        i += 4;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {  // a pair: the reader took only a low half after it
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (hex4(i + 3) - 0xDC00);
+          i += 6;
+        }
+        if (cp < 0x80) {
+          out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+          out += static_cast<char>(0xC0 | (cp >> 6));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+          out += static_cast<char>(0xE0 | (cp >> 12));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          out += static_cast<char>(0xF0 | (cp >> 18));
+          out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        break;
+      }
+      default:  // the quotation mark, reverse solidus and solidus stand for themselves
+        out += c;
+        break;
+    }
+  }
+}
+
+constexpr std::uint64_t eachByte = 0x0101010101010101;
+constexpr std::uint64_t highBits = 0x8080808080808080;
+
+// The high bit of each of the eight bytes (in memory order from the lowest) that is a control
+// character, a quotation mark, a reverse solidus or not ASCII: the bytes of a string to look at one
+// by one. Exact for each byte: no sum carries from one byte into the next.
+std::uint64_t specialBytes(std::uint64_t bytes) {
+  constexpr std::uint64_t lows = eachByte * 0x7F;
+  auto zero = [](std::uint64_t v) { return ~(((v & lows) + lows) | v) & highBits; };
+  const std::uint64_t control = ~((bytes & lows) + eachByte * 0x60) & highBits;
+  return (bytes & highBits) | control | zero(bytes ^ (eachByte * '"')) | zero(bytes ^ (eachByte * '\\'));
+}
+
+// The high bit of each of the eight bytes that is not white space (a space, tab, line feed or
+// carriage return).
+std::uint64_t nonSpaceBytes(std::uint64_t bytes) {
+  constexpr std::uint64_t lows = eachByte * 0x7F;
+  auto zero = [](std::uint64_t v) { return ~(((v & lows) + lows) | v) & highBits; };
+  return ~(zero(bytes ^ (eachByte * ' ')) | zero(bytes ^ (eachByte * '\n')) | zero(bytes ^ (eachByte * '\r')) |
+           zero(bytes ^ (eachByte * '\t'))) &
+         highBits;
+}
+
+std::uint64_t eightAt(const unsigned char* p) {
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes;
+}
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// After the opening quotation mark; true at the closing one (then read), false where the reader
+// refuses the string. Escapes and UTF-8 as the reader checks them.
+bool BreakFinder::scanString() {
+  const std::size_t begin = at_;
+  const std::size_t n = text_.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+  auto hex4 = [&](std::size_t i) {
+    unsigned v = 0;
+    for (std::size_t k = i; k < i + 4; ++k) {
+      const char c = static_cast<char>(p[k]);
+      v = v * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return v;
+  };
+  auto hexAt = [&](std::size_t i) {
+    return i + 4 <= n && isHex(text_[i]) && isHex(text_[i + 1]) && isHex(text_[i + 2]) && isHex(text_[i + 3]);
+  };
+  auto continuation = [&](std::size_t i, unsigned char lo, unsigned char hi) {
+    return i < n && p[i] >= lo && p[i] <= hi;
+  };
+  std::size_t i = at_;
+  // Where the reader stops, for the text it is given to say why (see broke()).
+  auto refuse = [&] {
+    at_ = i;
+    return false;
+  };
+  for (;;) {
+    // Eight bytes at a time up to the first to look at.
+    while (n - i >= sizeof(std::uint64_t)) {
+      if (const std::uint64_t special = specialBytes(eightAt(p + i)); special != 0) {
+        i += static_cast<std::size_t>(std::countr_zero(special)) / 8;
+        break;
+      }
+      i += sizeof(std::uint64_t);
+    }
+    if (i >= n) return refuse();
+    const unsigned char c = p[i];
+    if (c == '"') {
+      string_ = text_.substr(begin, i - begin);
+      at_ = i + 1;
+      return true;
+    }
+    if (c < 0x20) return refuse();
+    if (c < 0x80) {
+      if (c == '\\') {
+        if (i + 1 >= n) return refuse();
+        switch (text_[i + 1]) {
+          case '"':
+          case '\\':
+          case '/':
+          case 'b':
+          case 'f':
+          case 'n':
+          case 'r':
+          case 't':
+            i += 2;
+            continue;
+          case 'u':
+            break;
+          default:
+            return refuse();
+        }
+        if (!hexAt(i + 2)) return refuse();
+        const unsigned cp = hex4(i + 2);
+        i += 6;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return refuse();
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          if (i + 2 > n || p[i] != '\\' || p[i + 1] != 'u' || !hexAt(i + 2)) return refuse();
+          const unsigned low = hex4(i + 2);
+          if (low < 0xDC00 || low > 0xDFFF) return refuse();
+          i += 6;
+        }
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    // UTF-8: the lead byte fixes how many continuation bytes follow and the range of the first.
+    if (c >= 0xC2 && c <= 0xDF) {
+      if (!continuation(i + 1, 0x80, 0xBF)) return refuse();
+      i += 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+      const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+      if (!continuation(i + 1, lo, hi) || !continuation(i + 2, 0x80, 0xBF)) return refuse();
+      i += 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+      const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+      if (!continuation(i + 1, lo, hi) || !continuation(i + 2, 0x80, 0xBF) || !continuation(i + 3, 0x80, 0xBF))
+        return refuse();
+      i += 4;
+    } else {
+      return refuse();
+    }
+  }
+}
+
+// At a minus sign or digit; true past the number (then read), false where the reader refuses it.
+// A number the reader takes as a double (a fraction, an exponent, or an integer beyond 64 bits)
+// that is beyond a double's range sets overflow_: the reader refuses it as a value.
+bool BreakFinder::scanNumber() {
+  const std::size_t n = text_.size();
+  const std::size_t begin = at_;
+  std::size_t i = at_;
+  auto digit = [&](std::size_t k) { return k < n && text_[k] >= '0' && text_[k] <= '9'; };
+  auto digits = [&] {
+    while (digit(i)) ++i;
+  };
+  bool integer = true;
+  auto refuse = [&] {
+    at_ = i;
+    return false;
+  };
+  if (text_[i] == '-') ++i;
+  if (!digit(i)) return refuse();
+  if (text_[i] == '0')
+    ++i;
+  else
+    digits();
+  if (i < n && text_[i] == '.') {
+    integer = false;
+    ++i;
+    if (!digit(i)) return refuse();
+    digits();
+  }
+  if (i < n && (text_[i] == 'e' || text_[i] == 'E')) {
+    integer = false;
+    ++i;
+    if (i < n && (text_[i] == '+' || text_[i] == '-')) ++i;
+    if (!digit(i)) return refuse();
+    digits();
+  }
+  at_ = i;
+  overflow_ = false;
+  // Any integer of up to 19 digits fits 64 bits; a longer one the reader reads as a double.
+  if (!integer || i - begin > 19) {
+    std::string number(text_.substr(begin, i - begin));
+    // The reader writes the locale's decimal point for the full stop before converting, reading
+    // the locale as this does.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
+    if (const char point = *std::localeconv()->decimal_point; point != '.')
+      std::replace(number.begin(), number.end(), '.', point);
+    overflow_ = !std::isfinite(std::strtod(number.c_str(), nullptr));
+  }
+  return true;
+}
+
+BreakFinder::Token BreakFinder::next(Expected e) {
+  const std::size_t n = text_.size();
+  if (tokens_++ == 0 && text_.starts_with("\xEF\xBB\xBF")) at_ = 3;  // the reader skips a byte-order mark
+  // White space eight bytes at a time, then byte by byte at the end.
+  const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+  for (;;) {
+    if (n - at_ < sizeof(std::uint64_t)) {
+      constexpr std::uint64_t spaces = (1ULL << ' ') | (1ULL << '\n') | (1ULL << '\r') | (1ULL << '\t');
+      while (at_ < n && p[at_] <= ' ' && ((1ULL << p[at_]) & spaces) != 0) ++at_;
+      break;
+    }
+    if (const std::uint64_t other = nonSpaceBytes(eightAt(p + at_)); other != 0) {
+      at_ += static_cast<std::size_t>(std::countr_zero(other)) / 8;
+      break;
+    }
+    at_ += sizeof(std::uint64_t);
+  }
+  tokenStart_ = at_;
+  if (at_ == n) return Token::end;
+  auto quoted = [&](Expected at) {
+    quoteFrom_ = at_;
+    quoteExpected_ = at;
+    quoteDepth_ = leastDepth_ = steps_.size();
+    closed_.clear();
+  };
+  auto literal = [&](std::string_view word) {
+    if (text_.substr(at_, word.size()) != word) return Token::bad;
+    at_ += word.size();
+    return Token::literal;
+  };
+  switch (text_[at_]) {
+    case '[':
+      ++at_;
+      return Token::beginArray;
+    case ']':
+      ++at_;
+      return Token::endArray;
+    case '{':
+      ++at_;
+      return Token::beginObject;
+    case '}':
+      ++at_;
+      return Token::endObject;
+    case ':':
+      ++at_;
+      return Token::nameSeparator;
+    case ',':
+      ++at_;
+      return Token::valueSeparator;
+    case '\0':  // the reader takes a zero byte for the end of the text
+      return Token::end;
+    case '"':
+      quoted(e);
+      ++at_;
+      return scanString() ? Token::string : Token::bad;
+    case 't':
+      return literal("true");
+    case 'f':
+      return literal("false");
+    case 'n':
+      return literal("null");
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      quoted(e);
+      return scanNumber() ? Token::number : Token::bad;
+    default:
+      return Token::bad;
+  }
+}
+
+void BreakFinder::close() {
+  if (steps_.size() == leastDepth_) {
+    closed_.push_back(steps_.back().inObject);
+    --leastDepth_;
+  }
+  steps_.pop_back();
+}
+
+// The text that leaves nlohmann/json's reader as it was where the last string or number began:
+// each array or object open there, outermost first, at a value, and the innermost at what was
+// expected there. None of it holds a line feed.
+std::string BreakFinder::leadIn() const {
+  std::string out;
+  auto open = [&](bool inObject) { out += inObject ? "{\"\":" : "["; };
+  std::size_t level = 0;
+  auto at = [&](std::size_t i) {
+    return i < leastDepth_ ? steps_[i].inObject : closed_[closed_.size() - 1 - (i - leastDepth_)];
+  };
+  for (; level + 1 < quoteDepth_; ++level) open(at(level));
+  const bool inObject = quoteDepth_ > 0 && at(level);
+  switch (quoteExpected_) {
+    case Expected::value:
+      out += inObject ? "{\"\":" : "[0,";
+      break;
+    case Expected::key:
+      out += "{\"\":0,";
+      break;
+    case Expected::nameSeparator:
+      out += "{\"\"";
+      break;
+    case Expected::arrayNext:
+      out += "[0 ";
+      break;
+    case Expected::objectNext:
+      out += "{\"\":0 ";
+      break;
+    case Expected::end:
+      out += "0 ";
+      break;
+  }
+  return out;
+}
+
+// nlohmann/json's own message for where the text broke, from reading its end after the lead-in
+// (the whole text when nothing before the break needs one), with the break's byte, line and column
+// moved back to the whole text.
+bool BreakFinder::broke() {
+  struct Catch : nlohmann::json_sax<Json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+      byte = position;
+      what = ex.what();
+      return false;
+    }
+    std::size_t byte = 0;
+    std::string what;
+  } caught;
+  // The whole text when no string or number came before, or the first token was one.
+  const bool whole = quoteFrom_ == std::string_view::npos || (quoteDepth_ == 0 && quoteExpected_ == Expected::value);
+  // The reader stops within a few bytes of where this one did (the rest of an escape or of a
+  // character's UTF-8 bytes at most): what follows is left out.
+  constexpr std::size_t stopsWithin = 16;
+  const std::size_t readTo = std::min(text_.size(), at_ + stopsWithin);
+  std::string shortened;
+  if (!whole) {
+    shortened = leadIn();
+    shortened.append(text_.substr(quoteFrom_, readTo - quoteFrom_));
+  }
+  const std::string_view read = whole ? text_.substr(0, readTo) : std::string_view(shortened);
+  Json::sax_parse(read, &caught, nlohmann::detail::input_format_t::json, true, false);
+  const std::string_view what = caught.what;
+  std::size_t byte = caught.byte;
+  // What follows the exception's name ("[json.exception.parse_error.101] ").
+  const std::size_t nameEnd = what.find("] ");
+  const std::size_t from = nameEnd == std::string_view::npos ? 0 : nameEnd + 2;
+  error.reserve(what.size() + 48);
+  error = "not valid JSON at byte ";
+  if (!whole) byte = byte - (shortened.size() - (readTo - quoteFrom_)) + quoteFrom_;
+  error += std::to_string(byte);
+  error += " (";
+  // "... parse error at line L, column C: ...": lines and columns from the quoted text's place.
+  constexpr std::string_view atLine = " at line ";
+  constexpr std::string_view atColumn = ", column ";
+  const std::size_t l = whole ? std::string_view::npos : what.find(atLine);
+  if (l == std::string_view::npos) {
+    error += what.substr(from);
+  } else {
+    const std::size_t lead = shortened.size() - (readTo - quoteFrom_);
+    const std::size_t lineFrom = l + atLine.size();
+    const std::size_t columnMark = what.find(atColumn, lineFrom);
+    const std::size_t columnFrom = columnMark + atColumn.size();
+    const std::size_t columnTo = what.find(':', columnFrom);
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::from_chars(what.data() + lineFrom, what.data() + columnMark, line);
+    std::from_chars(what.data() + columnFrom, what.data() + columnTo, column);
+    const std::string_view before = text_.substr(0, quoteFrom_);
+    std::size_t linesBefore = 0;
+    const char* const beforeEnd = before.data() + before.size();
+    for (const char* feed = before.data();
+         (feed = static_cast<const char*>(std::memchr(feed, '\n', static_cast<std::size_t>(beforeEnd - feed)))) !=
+         nullptr;
+         ++feed)
+      ++linesBefore;
+    // On the quoted text's first line, unless the reader went past a line feed (or stepped back
+    // over one, which leaves it at column 0).
+    if (line == 1 && column != 0) {
+      const std::size_t lastFeed = before.rfind('\n');
+      const std::size_t lineStart = lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
+      column = column - lead + (quoteFrom_ - lineStart);
+    }
+    error += what.substr(from, lineFrom - from);
+    error += std::to_string(line + linesBefore);
+    error += atColumn;
+    error += std::to_string(column);
+    error += what.substr(columnTo);
+  }
+  error += ')';
+  // Values inside the innermost array are complete (an object or array still open would be
+  // innermost), so the text broke in the next entry.
+  value();
+  return false;
+}
+
+bool BreakFinder::read() {
+  Token token = next(Expected::value);
+  // nlohmann/json's reader's own order: each value's event, then the next token.
+  for (bool evaluate = false;;) {
+    if (!evaluate) {
+      switch (token) {
+        case Token::beginObject:
+          if (deeper()) return false;
+          value();
+          steps_.push_back({true, {}, 0});
+          token = next(Expected::key);
+          if (token == Token::endObject) {
+            close();
+            break;
+          }
+          if (token != Token::string) return broke();
+          steps_.back().key = string_;
+          if (next(Expected::nameSeparator) != Token::nameSeparator) return broke();
+          token = next(Expected::value);
+          continue;
+        case Token::beginArray:
+          if (deeper()) return false;
+          value();
+          steps_.push_back({false, {}, 0});
+          token = next(Expected::value);
+          if (token == Token::endArray) {
+            close();
+            break;
+          }
+          continue;
+        case Token::number:
+          if (overflow_) return broke();
+          value();
+          break;
+        case Token::string:
+        case Token::literal:
+          value();
+          break;
+        default:
+          return broke();
+      }
+    }
+    evaluate = false;
+    if (steps_.empty()) return next(Expected::end) == Token::end || broke();
+    if (!steps_.back().inObject) {
+      token = next(Expected::arrayNext);
+      if (token == Token::valueSeparator) {
+        token = next(Expected::value);
+        continue;
+      }
+      if (token != Token::endArray) return broke();
+      close();
+      evaluate = true;
+      continue;
+    }
+    token = next(Expected::objectNext);
+    if (token == Token::valueSeparator) {
+      if (next(Expected::key) != Token::string) return broke();
+      steps_.back().key = string_;
+      if (next(Expected::nameSeparator) != Token::nameSeparator) return broke();
+      token = next(Expected::value);
+      continue;
+    }
+    if (token != Token::endObject) return broke();
+    close();
+    evaluate = true;
+  }
+}
 
 std::string kindOf(const Json& v) {
   switch (v.type()) {
@@ -317,12 +871,11 @@ std::optional<std::string_view> lookalike(std::string_view key, std::span<const 
 std::vector<Problem> check(std::string_view text) {
   // The helpers' own reader decides in the end; it is stricter in places (numbers out of range), so
   // a text it takes is valid JSON, and sound when nested no deeper than the helpers read. A text it
-  // refuses is read again event by event, which finds where it broke.
+  // refuses is read again token by token, which finds where it broke.
   auto parsed = json::parse(text);
   if (!parsed || deeperThan(*parsed, json::maxDepth)) {
-    PathTracker tracker;
-    if (!Json::sax_parse(text, &tracker, nlohmann::detail::input_format_t::json, true, false))
-      return {{tracker.path(), tracker.error}};
+    BreakFinder finder(text);
+    if (!finder.read()) return {{finder.path(), finder.error}};
     if (!parsed) return {{"$", "not valid JSON for the helpers' reader (a number out of range?)"}};
   }
   std::vector<Problem> out;
