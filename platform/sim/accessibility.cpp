@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,12 +82,24 @@ ax::Value convert(const SimValue& v, const Cache& c, float timeout) {
   return {ax::Other{}};
 }
 
+// The handles of a list of elements. Each is a reference of its own (a time-out set on one stays
+// with it), all held in one allocation that the list's handles share: a read of n children
+// allocates once for their references, not n times.
 ax::Value elementList(const std::vector<std::uint32_t>& nodes, std::int32_t pid, const Cache& c, float timeout) {
   ax::List items;
   items.reserve(nodes.size());
-  for (std::uint32_t n : nodes) {
-    items.emplace_back();
-    items.back().kind.emplace<ax::Element>(handle(pid, n, c, timeout));
+  if (!nodes.empty()) {
+    const auto refs = std::make_shared<ax::ElementRef[]>(nodes.size());
+    ax::ElementRef* const block = refs.get();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      ax::ElementRef& ref = block[i];
+      ref.pid = pid;
+      ref.node = nodes[i];
+      ref.generation = c.generation;
+      ref.timeout = timeout;
+      items.emplace_back();
+      items.back().kind.emplace<ax::Element>(std::shared_ptr<ax::ElementRef>(refs, &ref));
+    }
   }
   ax::Value list;
   list.kind.emplace<ax::List>(std::move(items));
@@ -137,12 +150,12 @@ void countRequest(sim::CountSlot& slot, std::string_view call, const PidText& ap
   sim::count(slot, requestKey(call, app, target));
 }
 
-// The slot of the reads of one attribute of the application.
-sim::CountSlot& readSlot(RequestCounts& counts, std::string_view attribute) {
+// The slot of the reads of one attribute of the application; `hash` is the attribute's nameHash.
+sim::CountSlot& readSlot(RequestCounts& counts, std::string_view attribute, std::size_t hash) {
   for (RequestCounts::Read& read : counts.reads) {
-    if (read.attribute.size() == attribute.size() && read.attribute == attribute) return read.slot;
+    if (read.hash == hash && read.attribute == attribute) return read.slot;
   }
-  counts.reads.push_back({std::string(attribute), {}});
+  counts.reads.push_back({std::string(attribute), hash, {}});
   return counts.reads.back().slot;
 }
 
@@ -264,9 +277,10 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
   static const std::string unknown;
   const PidText app(ref.pid);
   RequestCounts* counts = t == c.trees.end() ? nullptr : &t->second.counts;
+  const std::size_t hash = sim::axworld::nameHash(attribute);
   // The request and the read of the attribute are counted together once both slots are found.
   if (counts) {
-    sim::CountSlot& read = readSlot(*counts, attribute);
+    sim::CountSlot& read = readSlot(*counts, attribute, hash);
     if (!sim::count(counts->requests, read)) {
       countRequest(counts->requests, "ax.request:", app);
       countRequest(read, "ax.read:", app, attribute);
@@ -284,7 +298,7 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
     return {*tree->code, {Null{}}};
   }
   if (!node || node->gone) return {errorInvalidUIElement, {Null{}}};
-  const Answer* given = sim::axworld::attribute(*node, attribute);
+  const Answer* given = sim::axworld::attribute(*node, attribute, hash);
   if (given) {
     if (!answerInTime(effectiveDelay(given->delay, node, *tree), ref.timeout)) return {errorCannotComplete, {Null{}}};
     if (given->code != success) return {given->code, {Null{}}};
@@ -339,7 +353,7 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
   }
   if (!node || node->gone) return errorInvalidUIElement;
   Answer* given = nullptr;
-  for (auto& [key, answer] : node->attributes) {
+  for (auto& [key, hash, answer] : node->attributes) {
     if (key == attribute) given = &answer;
   }
   if (!answerInTime(effectiveDelay(given ? given->delay : inherit, node, *tree), ref.timeout))
@@ -354,13 +368,14 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
   given->value.kind = SimValue::Kind::text;
   given->value.text = *text;
   // Kept in the world as the real application keeps it, so a later request or process sees it.
-  Json& kept = sim::world()[Json::json_pointer(node->pointer)];
+  const std::string pointer = sim::axworld::pointerOf(*tree, ref.node);
+  Json& kept = sim::world()[Json::json_pointer(pointer)];
   Json& slot = kept[std::string(attribute)];
   if (isAnswerWrapper(slot))
     slot["value"] = *text;
   else
     slot = *text;
-  const std::string keptAt = (Json::json_pointer(node->pointer) / std::string(attribute)).to_string();
+  const std::string keptAt = (Json::json_pointer(pointer) / std::string(attribute)).to_string();
   sim::record({{"event", "ax.setAttributeValue"},
                {"pid", ref.pid},
                {"element", node->traceId},

@@ -128,17 +128,19 @@ Answer parseAnswer(const Json& v, std::int32_t pid) {
 
 // Reads the attributes and structure keys of one node (and, recursively, its children).
 std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::uint32_t window, bool isWindow,
-                      std::string pointer) {
+                      std::uint32_t place) {
   const std::uint32_t index = static_cast<std::uint32_t>(tree.nodes.size());
   tree.nodes.emplace_back();
   Node node;
-  node.pointer = std::move(pointer);
+  node.place = place;
+  node.inWindows = isWindow;
   node.parent = parent;
   node.window = isWindow ? index : window;
   node.traceId = "#" + std::to_string(index);
   if (given.is_object()) {
     for (auto it = given.begin(); it != given.end(); ++it) {
-      if (it.key().rfind("AX", 0) == 0) node.attributes.emplace_back(it.key(), parseAnswer(it.value(), tree.pid));
+      if (it.key().rfind("AX", 0) == 0)
+        node.attributes.push_back({it.key(), nameHash(it.key()), parseAnswer(it.value(), tree.pid)});
     }
     if (const Json* id = sim::member(given, "id"); id && id->is_string()) {
       node.traceId = id->get<std::string>();
@@ -173,26 +175,25 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
                                    size ? size[0] : node.frame->width, size ? size[1] : node.frame->height};
   }
   const Json* children = sim::member(given, "children");
-  const std::string childrenAt = node.pointer + "/children/";
   tree.nodes[index] = std::move(node);
   if (children && children->is_array()) {
     tree.nodes[index].hasChildren = true;
-    std::size_t k = 0;
+    std::uint32_t k = 0;
     for (const Json& child : *children) {
-      const std::uint32_t c =
-          addNode(tree, child, index, isWindow ? index : window, false, childrenAt + std::to_string(k++));
+      const std::uint32_t c = addNode(tree, child, index, isWindow ? index : window, false, k++);
       tree.nodes[index].children.push_back(c);
     }
   }
   return index;
 }
 
-Tree buildTree(const Json& given, std::int32_t pid, const std::string& pointer) {
+Tree buildTree(const Json& given, std::int32_t pid, std::string pointer) {
   Tree tree;
   tree.pid = pid;
+  tree.pointer = std::move(pointer);
   tree.delay = std::max(0.0, delayIn(sim::member(given, "delay")));
   if (const Json* c = sim::member(given, "code")) tree.code = codeIn(c, ::ax::errorFailure);
-  addNode(tree, given, noNode, noNode, false, pointer);
+  addNode(tree, given, noNode, noNode, false, 0);
   tree.nodes[0].traceId = "#0";
   tree.nodes[0].delay = inherit;
   tree.nodes[0].window = noNode;
@@ -203,13 +204,12 @@ Tree buildTree(const Json& given, std::int32_t pid, const std::string& pointer) 
     if (!id || !id->is_string() || attribute(tree.nodes[0], name)) continue;
     Answer a;
     a.value = parseValue(Json{{"element", *id}}, pid);
-    tree.nodes[0].attributes.emplace_back(std::string(name), std::move(a));
+    tree.nodes[0].attributes.push_back({std::string(name), nameHash(name), std::move(a)});
   }
   if (const Json* windows = sim::member(given, "windows"); windows && windows->is_array()) {
     tree.hasWindows = true;
-    std::size_t j = 0;
-    for (const Json& w : *windows)
-      tree.windows.push_back(addNode(tree, w, 0, noNode, true, pointer + "/windows/" + std::to_string(j++)));
+    std::uint32_t j = 0;
+    for (const Json& w : *windows) tree.windows.push_back(addNode(tree, w, 0, noNode, true, j++));
   }
   if (const Json* entries = sim::member(given, "atPoint"); entries && entries->is_array()) {
     for (const Json& e : *entries) {
@@ -257,9 +257,20 @@ bool isAnswerWrapper(const Json& v) {
   return v.is_object() && (v.contains("code") || v.contains("delay") || v.contains("value") || v.contains("setCode"));
 }
 
-const Answer* attribute(const Node& node, std::string_view name) {
-  for (const auto& [key, answer] : node.attributes) {
-    if (key == name) return &answer;
+std::string pointerOf(const Tree& tree, std::uint32_t node) {
+  if (node == 0) return tree.pointer;
+  const Node& n = tree.nodes[node];
+  std::string out = pointerOf(tree, n.parent);
+  out += n.inWindows ? "/windows/" : "/children/";
+  out += std::to_string(n.place);
+  return out;
+}
+
+const Answer* attribute(const Node& node, std::string_view name) { return attribute(node, name, nameHash(name)); }
+
+const Answer* attribute(const Node& node, std::string_view name, std::size_t hash) {
+  for (const NamedAnswer& a : node.attributes) {
+    if (a.hash == hash && a.name == name) return &a.answer;
   }
   return nullptr;
 }
@@ -278,16 +289,16 @@ Cache& current() {
   if (const Json* apps = sim::member(w, "accessibility"); apps && apps->is_array()) {
     std::size_t i = 0;
     for (const Json& app : *apps) {
-      const std::string pointer = "/accessibility/" + std::to_string(i++);
+      std::string pointer = "/accessibility/" + std::to_string(i++);
       auto pid = integerIn(sim::member(app, "pid"));
       if (!pid || *pid < 1 || *pid > std::numeric_limits<std::int32_t>::max()) continue;
       const auto p = static_cast<std::int32_t>(*pid);
-      if (!c.trees.count(p)) c.trees.emplace(p, buildTree(app, p, pointer));
+      if (!c.trees.count(p)) c.trees.emplace(p, buildTree(app, p, std::move(pointer)));
     }
   }
   for (auto& [pid, tree] : c.trees) {
     for (Node& node : tree.nodes) {
-      for (auto& [name, answer] : node.attributes) resolve(answer.value, c);
+      for (NamedAnswer& a : node.attributes) resolve(a.answer.value, c);
     }
     for (AtPoint& a : tree.atPoint) resolve(a.element, c);
   }

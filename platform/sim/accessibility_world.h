@@ -8,7 +8,9 @@
 #include "platform/json.h"
 #include "platform/sim/world.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -42,11 +44,24 @@ struct Answer {
   std::optional<int> setCode;  // what a write of the attribute ends with, when the world says
 };
 
+// The hash an attribute's name is found by: names are compared only where their hashes agree.
+inline std::size_t nameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+// An attribute the world gives an element: its name, the name's hash, and the answer.
+struct NamedAnswer {
+  std::string name;
+  std::size_t hash = 0;
+  Answer answer;
+};
+
 struct Node {
   std::string traceId;
-  std::string pointer;  // where the element sits in the world, for kept writes
+  // Where the element sits in the world, for kept writes (pointerOf): its place in its parent's
+  // "children", or in the application's "windows".
+  std::uint32_t place = 0;
+  bool inWindows = false;
   bool writable = true;
-  std::vector<std::pair<std::string, Answer>> attributes;
+  std::vector<NamedAnswer> attributes;
   std::optional<geometry::Rect> frame;     // the "frame" shorthand
   std::optional<geometry::Rect> hitFrame;  // what element lookups by frame use
   bool hasChildren = false;
@@ -72,6 +87,7 @@ struct AtPoint {
 struct RequestCounts {
   struct Read {
     std::string attribute;
+    std::size_t hash = 0;  // nameHash(attribute)
     sim::CountSlot slot;
   };
   sim::CountSlot requests;
@@ -80,6 +96,7 @@ struct RequestCounts {
 
 struct Tree {
   std::int32_t pid = 0;
+  std::string pointer;  // where the application sits in the world
   double delay = 0;
   std::optional<int> code;
   std::vector<Node> nodes;  // nodes[0] is the application element
@@ -105,8 +122,13 @@ struct Cache {
 // simulation's lock held.
 Cache& current();
 
-// The answer the world gives for the node's attribute, or nothing when it gives none.
+// The JSON pointer to where the tree's node sits in the world ("/accessibility/0/windows/1/children/2").
+std::string pointerOf(const Tree& tree, std::uint32_t node);
+
+// The answer the world gives for the node's attribute, or nothing when it gives none; `hash` is
+// nameHash(name).
 const Answer* attribute(const Node& node, std::string_view name);
+const Answer* attribute(const Node& node, std::string_view name, std::size_t hash);
 
 // A geometry value of the kind with the first `n` of its numbers.
 SimValue geometryValue(int type, const double* f, std::size_t n);
