@@ -1,17 +1,23 @@
 // World files' contacts keys as a test author might write them: any permission states, prompts,
 // contacts and enumeration faults. "access" and "search" over them never crash and answer true,
-// records, or one of their error codes.
+// records, or one of their error codes. Each query is searched once a run, with a limit of 1 or
+// none (INT64_MAX) as a bit of the input's hash picks, so that both limits stay in play for every
+// query at half the searches.
 #include "pim/frame.h"
 #include "platform/contacts.h"
 #include "platform/sim/world.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+// The bits of a hash that pick the queries' limits, one each, reused past that many queries.
+constexpr std::size_t limitBits = 8 * sizeof(std::size_t);
 
 // Texts the world itself names, so that searches find something.
 void collectTexts(const Json& value, std::vector<std::string>& out, int depth = 0) {
@@ -71,14 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<std::string_view> access{"contacts", "access"};
   static const std::vector<std::string_view> search{"contacts", "search"};
   if (accessAnswers) expectAnswer(pim::run(access, [] { return std::optional<std::string>("{}"); }), {"denied"});
-  for (const auto& q : queries)
-    for (std::int64_t limit : {std::int64_t{1}, INT64_MAX}) {
-      Json arguments = Json::object();
-      arguments["query"] = q;
-      arguments["limit"] = limit;
-      const std::string input = arguments.dump(-1, ' ', false, Json::error_handler_t::replace);
-      expectAnswer(pim::run(search, [&] { return std::optional<std::string>(input); }), {"denied", "failed"});
-    }
+  const std::size_t limits = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), size));
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    const std::int64_t limit = (limits >> (i % limitBits)) & 1 ? INT64_MAX : 1;
+    // The object's text as dumping it writes it: keys in order, the query's invalid UTF-8 replaced.
+    std::string input = R"({"limit":)";
+    input.append(std::to_string(limit)).append(R"(,"query":)");
+    input.append(Json(queries[i]).dump(-1, ' ', false, Json::error_handler_t::replace)).append("}");
+    expectAnswer(pim::run(search, [&] { return std::optional<std::string>(input); }), {"denied", "failed"});
+  }
   endRun(contactsTyped);
   return 0;
 }
