@@ -47,38 +47,41 @@ class Beside {
   // caller at a time: the next `run` waits for the previous `wait`.
   void run(std::function<void()> work) {
     std::unique_lock<std::mutex> g(m_);
-    cv_.wait(g, [&] { return !busy_; });
+    callers_.wait(g, [&] { return !busy_; });
     busy_ = true;
     work_ = std::move(work);
     if (!started_) {
       started_ = true;
       std::thread([this] { serve(); }).detach();
     }
-    cv_.notify_all();
+    worker_.notify_one();
   }
 
   void wait() {
     std::unique_lock<std::mutex> g(m_);
-    cv_.wait(g, [&] { return !work_; });
+    callers_.wait(g, [&] { return !work_; });
     busy_ = false;
-    cv_.notify_all();
+    callers_.notify_all();
   }
 
  private:
   void serve() {
     std::unique_lock<std::mutex> g(m_);
     for (;;) {
-      cv_.wait(g, [&] { return static_cast<bool>(work_); });
+      worker_.wait(g, [&] { return static_cast<bool>(work_); });
       g.unlock();
       work_();
       g.lock();
       work_ = nullptr;
-      cv_.notify_all();
+      callers_.notify_all();
     }
   }
 
   std::mutex m_;
-  std::condition_variable cv_;
+  // Each side waits on its own: the kept thread for work, callers for its end or their turn, so
+  // that neither wakes the other for nothing.
+  std::condition_variable worker_;
+  std::condition_variable callers_;
   std::function<void()> work_;  // set while work waits or runs
   bool busy_ = false;           // between a `run` and its `wait`
   bool started_ = false;
