@@ -10,21 +10,26 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 60000) return 0;  // stays within one pipe buffer
-  // A fresh world each run, copied from one built once.
-  static const Json world = {{"transcriber",
-                              {{"available", true},
-                               {"supportedLocales", {"en_US"}},
-                               {"installedLocales", {"en_US"}},
-                               {"results", {{{"text", " heard "}, {"final", true}}}}}}};
-  sim::reset(world);
-  // The world this run built is freed within it: freed by the next run instead, a run that records
+  // One world for every run, made on the first: each run leaves it as it found it, its record
+  // emptied again (what the simulation builds from the world is kept; transcription reads only the
+  // world and records the clip).
+  static const bool made = [] {
+    sim::reset(Json{{"transcriber",
+                     {{"available", true},
+                      {"supportedLocales", {"en_US"}},
+                      {"installedLocales", {"en_US"}},
+                      {"results", {{{"text", " heard "}, {"final", true}}}}}}});
+    return true;
+  }();
+  (void)made;
+  // What this run recorded is freed within it: freed by the next run instead, a run that records
   // more than the last one would leave more allocations than frees, which libFuzzer takes for a
   // possible leak and answers by running the input again to check for leaks.
   struct RunEnd {
     RunEnd() = default;
     RunEnd(const RunEnd&) = delete;
     RunEnd& operator=(const RunEnd&) = delete;
-    ~RunEnd() { sim::reset(Json::object()); }
+    ~RunEnd() { sim::clearRecord(); }
   } runEnd;
   int fds[2];
   if (::pipe(fds) != 0) return 0;
