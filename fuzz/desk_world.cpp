@@ -1,20 +1,18 @@
 // World files as a test author might write them: any accessibility trees, element lookups and
 // window lists, focus, attribute writes, sessions, running and installed applications and what
-// opening them does. Reading them and answering what lies under a point ("hit") and the core
-// requests ("application", "front", "restore", "haptic") must never crash or hang. Each run asks
-// what lies under one point, which the input's hash chooses among four (the origin, two inside
-// the usual screen, one off it at fractions), then makes the core requests. The same worlds
-// are fuzzed, by operation, in desk_world_windows, desk_world_highlight, desk_world_fields
-// ("focusedApp", "fill") and desk_world_switch ("switchApp", "openMaps").
+// opening them does. Reading them and answering what lies under a point ("hit") must never crash
+// or hang. Each run asks what lies under one point, which the input's hash chooses among four (the
+// origin, two inside the usual screen, one off it at fractions). The same worlds are fuzzed, by
+// operation, in desk_world_core ("application", "front", "restore", "haptic"),
+// desk_world_windows, desk_world_highlight, desk_world_focus ("focusedApp"), desk_world_fields
+// ("fill"), desk_world_switch ("switchApp") and desk_world_maps ("openMaps").
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 #include <utility>
 
 #include "desk/inspection.h"
-#include "desk/request_loop.h"
 #include "desk/state.h"
 #include "fuzz/desk_worlds.h"
 #include "fuzz/end_run.h"
@@ -34,11 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {{0.0, 0.0}, {100.0, 100.0}, {500.0, 300.0}, {-20.5, 7.25}}};
   const auto& [x, y] = points[fuzz::inputChoice(data, size) % points.size()];
   desk::hit(1, x, y);
-  // The core keys too: the session, the running applications and the frontmost one.
-  for (std::string_view line : {R"({"id":4,"op":"application","pid":412})", R"({"id":5,"op":"front"})",
-                                R"({"id":6,"op":"restore"})", R"({"id":7,"op":"haptic"})"}) {
-    if (auto request = desk::readRequest(line)) desk::dispatchRequest(*request);
-  }
   fuzz::endRun();
   return 0;
 }

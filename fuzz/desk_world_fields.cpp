@@ -1,9 +1,8 @@
 // World files as a test author might write them (the seeds of desk_world): any accessibility
-// trees, window lists, focus, attribute writes and sessions. Finding the frontmost application's
-// focused element ("focusedApp") and filling a labelled field ("fill") in a window of one of the
-// first applications over them must never crash or hang; desk_world_highlight finds labelled
-// controls over the same worlds. Each run asks for the focus, then fills once: the input's hash
-// chooses the application (of the first three) and the label.
+// trees, window lists, attribute writes and sessions. Filling a labelled field ("fill") in a
+// window of one of the first applications over them must never crash or hang; desk_world_focus
+// finds the focused element and desk_world_highlight labelled controls over the same worlds. Each
+// run fills once: the input's hash chooses the application (of the first three) and the label.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!world) return 0;
   const auto targets = fuzz::windowTargets(*world);
   fuzz::useDeskWorld(std::move(*world));
-  desk::dispatchRequest({10, {{"op", "focusedApp"}}});
   if (!targets.empty()) {
     constexpr std::array labels = {"Name", "Save"};
     const std::size_t choice = fuzz::inputChoice(data, size);

@@ -1,11 +1,10 @@
 // World files as a test author might write them (the seeds of desk_world): the running and
 // installed applications, what opening them does, and sessions. Switching to an application by
 // name ("switchApp"), by the names the world's applications and bundles carry and the special
-// name, and opening Maps ("openMaps") over them must never crash or hang. Each run switches
-// twice, then opens Maps once: the input's hash chooses the two names (of the first sixteen: the
-// special name, Safari, then the world's applications' and bundles' names; the same one twice
-// switches to what the first switch launched), and whether Maps opens bare or with a route.
-#include <array>
+// name, over them must never crash or hang. Each run switches twice: the input's hash chooses the
+// two names (of the first sixteen: the special name, Safari, then the world's applications' and
+// bundles' names; the same one twice switches to what the first switch launched). desk_world_maps
+// opens Maps over the same worlds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,9 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Json request = {{"id", id}, {"op", "switchApp"}, {"name", name}};
     if (json::isValidObject(request)) desk::dispatchRequest({id, std::move(request)});
   }
-  constexpr std::array<std::string_view, 2> maps = {
-      R"({"id":40,"op":"openMaps"})", R"({"id":41,"op":"openMaps","route":{"origin":"A+B","destination":"C&D"}})"};
-  if (auto request = desk::readRequest(maps[choice % maps.size()])) desk::dispatchRequest(*request);
   fuzz::endRun();
   return 0;
 }
