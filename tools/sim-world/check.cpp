@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <charconv>
@@ -32,11 +33,13 @@ std::string indexPath(const std::string& parent, std::size_t i) { return parent 
 //
 // The text is followed here by a small reader that takes exactly what that reader takes, token by
 // token, and keeps only the open members (a key as its raw text, decoded only for the answer).
-// Only the end of the text is given to nlohmann/json's reader, from the last string or number
-// before the break (its message quotes what it read since that token began), after a few bytes
-// that put it in the state it was in there (the same arrays and objects open, at a value, a key,
-// after a value...). Its message is then the one it gives reading the whole text, but for where
-// the break is, which is moved back by those bytes to the place in the whole text.
+// The common breaks (a token it reads but did not expect, a literal it cannot read, a control
+// character or a missing quotation mark in a string) are worded here as that reader words them.
+// For the rest, only the end of the text is given to nlohmann/json's reader, from the last string
+// or number before the break (its message quotes what it read since that token began), after a
+// few bytes that put it in the state it was in there (the same arrays and objects open, at a
+// value, a key, after a value...). Its message is then the one it gives reading the whole text,
+// but for where the break is, which is moved back by those bytes to the place in the whole text.
 class BreakFinder {
  public:
   explicit BreakFinder(std::string_view text) : text_(text) {}
@@ -87,7 +90,14 @@ class BreakFinder {
 
   static void appendDecoded(std::string& out, std::string_view raw);
 
-  Token next(Expected e);
+  // How nlohmann/json's lexer refuses a token: as a literal it cannot read (at the byte refused),
+  // a string with a control character in it (at that byte) or without its closing quotation mark,
+  // or otherwise (an escape, UTF-8, a number, a byte-order mark: left to the lexer to say).
+  enum class Refusal { literal, control, unclosed, other };
+
+  Token next(Expected e) { return token_ = lex(e); }
+  Token lex(Expected e);
+  bool ownMessage();
   void close();
   std::string leadIn() const;
   bool scanString();
@@ -116,9 +126,14 @@ class BreakFinder {
   std::size_t quoteDepth_ = 0;
   std::size_t leastDepth_ = 0;
   std::vector<bool> closed_;
-  std::string_view string_;  // the last string read, between its quotation marks
-  bool overflow_ = false;    // the last number read is beyond a double's range
-  std::vector<Step> steps_;  // the arrays and objects open, outermost first
+  std::string_view string_;              // the last string read, between its quotation marks
+  bool overflow_ = false;                // the last number read is beyond a double's range
+  Token token_ = Token::end;             // the last token read
+  Expected expected_ = Expected::value;  // what it was expected as
+  std::string_view literal_;             // the last literal read, "true", "false" or "null"
+  Refusal refusal_ = Refusal::other;     // for a token refused: how,
+  std::size_t refusedAt_ = 0;            // and at which byte
+  std::vector<Step> steps_;              // the arrays and objects open, outermost first
 };
 
 // Appends the key's text as the reader gives it: each escape decoded, a \u pair into one
@@ -254,14 +269,21 @@ bool BreakFinder::scanString() {
       }
       i += sizeof(std::uint64_t);
     }
-    if (i >= n) return refuse();
+    if (i >= n) {
+      refusal_ = Refusal::unclosed;
+      return refuse();
+    }
     const unsigned char c = p[i];
     if (c == '"') {
       string_ = text_.substr(begin, i - begin);
       at_ = i + 1;
       return true;
     }
-    if (c < 0x20) return refuse();
+    if (c < 0x20) {
+      refusal_ = Refusal::control;
+      refusedAt_ = i;
+      return refuse();
+    }
     if (c < 0x80) {
       if (c == '\\') {
         if (i + 1 >= n) return refuse();
@@ -367,7 +389,7 @@ bool BreakFinder::scanNumber() {
   return true;
 }
 
-BreakFinder::Token BreakFinder::next(Expected e) {
+BreakFinder::Token BreakFinder::lex(Expected e) {
   const std::size_t n = text_.size();
   if (tokens_++ == 0 && text_.starts_with("\xEF\xBB\xBF")) at_ = 3;  // the reader skips a byte-order mark
   // White space eight bytes at a time, then byte by byte at the end.
@@ -385,6 +407,8 @@ BreakFinder::Token BreakFinder::next(Expected e) {
     at_ += sizeof(std::uint64_t);
   }
   tokenStart_ = at_;
+  expected_ = e;
+  refusal_ = Refusal::other;
   if (at_ == n) return Token::end;
   auto quoted = [&](Expected at) {
     quoteFrom_ = at_;
@@ -393,7 +417,13 @@ BreakFinder::Token BreakFinder::next(Expected e) {
     closed_.clear();
   };
   auto literal = [&](std::string_view word) {
-    if (text_.substr(at_, word.size()) != word) return Token::bad;
+    if (text_.substr(at_, word.size()) != word) {
+      refusal_ = Refusal::literal;
+      refusedAt_ = at_ + 1;
+      while (refusedAt_ < n && text_[refusedAt_] == word[refusedAt_ - at_]) ++refusedAt_;
+      return Token::bad;
+    }
+    literal_ = word;
     at_ += word.size();
     return Token::literal;
   };
@@ -442,6 +472,11 @@ BreakFinder::Token BreakFinder::next(Expected e) {
       quoted(e);
       return scanNumber() ? Token::number : Token::bad;
     default:
+      // A byte-order mark broken off is the lexer's to tell.
+      if (tokens_ > 1 || at_ > 0 || p[0] != 0xEF) {
+        refusal_ = Refusal::literal;
+        refusedAt_ = at_;
+      }
       return Token::bad;
   }
 }
@@ -492,7 +527,167 @@ std::string BreakFinder::leadIn() const {
 // nlohmann/json's own message for where the text broke, from reading its end after the lead-in
 // (the whole text when nothing before the break needs one), with the break's byte, line and column
 // moved back to the whole text.
+// The message nlohmann/json's parser gives for the token that broke, as it words it, when the
+// token is one it reads but did not expect there, or one its lexer refuses in one of the common
+// ways; false for the rest, which are left to it. Where it broke: the bytes it read by then (the
+// end of the text counts as one more), the lines (line feeds read) and the column (bytes read
+// since the last line feed; a line feed it stepped back over after a number leaves it at 0).
+// A control character's code as the lexer writes it: four upper-case hexadecimal digits.
+std::string controlCode(unsigned char c) {
+  static constexpr std::string_view digits = "0123456789ABCDEF";
+  return {'0', '0', digits[c >> 4], digits[c & 0xF]};
+}
+
+bool BreakFinder::ownMessage() {
+  const std::size_t n = text_.size();
+  std::size_t read = 0;
+  bool pastEnd = false;
+  bool backOverFeed = false;
+  const char* unexpected = nullptr;
+  switch (token_) {
+    case Token::beginArray:
+      unexpected = "'['";
+      break;
+    case Token::endArray:
+      unexpected = "']'";
+      break;
+    case Token::beginObject:
+      unexpected = "'{'";
+      break;
+    case Token::endObject:
+      unexpected = "'}'";
+      break;
+    case Token::nameSeparator:
+      unexpected = "':'";
+      break;
+    case Token::valueSeparator:
+      unexpected = "','";
+      break;
+    case Token::string:
+      unexpected = "string literal";
+      break;
+    case Token::number:
+      if (overflow_ && expected_ == Expected::value) return false;
+      unexpected = "number literal";
+      backOverFeed = at_ < n && text_[at_] == '\n';
+      break;
+    case Token::literal:
+      unexpected = literal_ == "true" ? "true literal" : literal_ == "false" ? "false literal" : "null literal";
+      break;
+    case Token::end:
+      unexpected = "end of input";
+      break;
+    case Token::bad:
+      break;
+  }
+  std::string_view lexer;
+  std::string control;
+  if (unexpected != nullptr) {
+    read = token_ == Token::end ? (at_ < n ? at_ + 1 : n) : at_;
+    pastEnd = token_ == Token::end && at_ == n;
+    if (token_ == Token::beginArray || token_ == Token::endArray || token_ == Token::beginObject ||
+        token_ == Token::endObject || token_ == Token::nameSeparator || token_ == Token::valueSeparator)
+      read = tokenStart_ + 1;
+  } else {
+    switch (refusal_) {
+      case Refusal::literal:
+        lexer = "invalid literal";
+        read = refusedAt_ < n ? refusedAt_ + 1 : n;
+        pastEnd = refusedAt_ >= n;
+        break;
+      case Refusal::control: {
+        static constexpr std::array<std::string_view, 0x20> names = {
+            "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+            "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
+        const auto c = static_cast<unsigned char>(text_[refusedAt_]);
+        const std::string code = controlCode(c);
+        control = "invalid string: control character U+";
+        control += code;
+        control += " (";
+        control += names[c];
+        control += ") must be escaped to \\u";
+        control += code;
+        constexpr std::string_view shortEscapes = "\bb\tt\nn\ff\rr";
+        if (auto k = shortEscapes.find(static_cast<char>(c)); k != std::string_view::npos) {
+          control += " or \\";
+          control += shortEscapes[k + 1];
+        }
+        lexer = control;
+        read = refusedAt_ + 1;
+        break;
+      }
+      case Refusal::unclosed:
+        lexer = "invalid string: missing closing quote";
+        read = n;
+        pastEnd = true;
+        break;
+      case Refusal::other:
+        return false;
+    }
+  }
+  const std::string_view before = text_.substr(0, read);
+  std::size_t lines = 0;
+  const char* const end = before.data() + before.size();
+  for (const char* feed = before.data();
+       (feed = static_cast<const char*>(std::memchr(feed, '\n', static_cast<std::size_t>(end - feed)))) != nullptr;
+       ++feed)
+    ++lines;
+  const std::size_t lastFeed = before.rfind('\n');
+  std::size_t column = read - (lastFeed == std::string_view::npos ? 0 : lastFeed + 1) + (pastEnd ? 1 : 0);
+  if (backOverFeed) column = 0;
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> contexts = {{
+      {"value", "'[', '{', or a literal"},
+      {"object key", "string literal"},
+      {"object separator", "':'"},
+      {"array", "']'"},
+      {"object", "'}'"},
+      {"value", "end of input"},
+  }};
+  const auto& [context, wanted] = contexts[static_cast<std::size_t>(expected_)];
+  error = "not valid JSON at byte ";
+  error += std::to_string(read + (pastEnd ? 1 : 0));
+  error += " (parse error at line ";
+  error += std::to_string(lines + 1);
+  error += ", column ";
+  error += std::to_string(column);
+  error += ": syntax error while parsing ";
+  error += context;
+  error += " - ";
+  if (unexpected != nullptr) {
+    error += "unexpected ";
+    error += unexpected;
+  } else {
+    error += lexer;
+    error += "; last read: '";
+    // What the lexer read since the last string or number began (from the start before one),
+    // each control character as <U+XXXX>.
+    const std::size_t from = quoteFrom_ == std::string_view::npos ? 0 : quoteFrom_;
+    for (std::size_t i = from; i < read; ++i) {
+      const auto c = static_cast<unsigned char>(text_[i]);
+      if (c > 0x1F) {
+        error += static_cast<char>(c);
+        continue;
+      }
+      error += "<U+";
+      error += controlCode(c);
+      error += '>';
+    }
+    error += '\'';
+  }
+  // A token the lexer refused as a value is "expected" nothing more.
+  if (unexpected != nullptr || expected_ != Expected::value) {
+    error += "; expected ";
+    error += wanted;
+  }
+  error += ')';
+  return true;
+}
+
 bool BreakFinder::broke() {
+  if (ownMessage()) {
+    value();
+    return false;
+  }
   struct Catch : nlohmann::json_sax<Json> {
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
