@@ -270,13 +270,12 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
   Cache& c = current();
   const ElementRef& ref = element.ref();
   if (!c.trusted) return {errorAPIDisabled, {Null{}}};
-  auto t = c.trees.find(ref.pid);
-  const Tree* tree = t == c.trees.end() ? nullptr : &t->second;
+  Tree* const tree = sim::axworld::treeOf(c, ref.pid);
   const Node* node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
   static const std::string unknown;
   const PidText app(ref.pid);
-  RequestCounts* counts = t == c.trees.end() ? nullptr : &t->second.counts;
+  RequestCounts* counts = tree ? &tree->counts : nullptr;
   const std::size_t hash = sim::axworld::nameHash(attribute);
   // The request and the read of the attribute are counted together once both slots are found.
   if (counts) {
@@ -335,14 +334,13 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
   Cache& c = current();
   const ElementRef& ref = element.ref();
   if (!c.trusted) return errorAPIDisabled;
-  auto t = c.trees.find(ref.pid);
-  Tree* tree = t == c.trees.end() ? nullptr : &t->second;
+  Tree* const tree = sim::axworld::treeOf(c, ref.pid);
   Node* node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
   static const std::string unknown;
   // Appended rather than "=" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O3.
   const PidText app(ref.pid);
-  noteRequest(c, t == c.trees.end() ? nullptr : &t->second.counts, app, node ? node->traceId : unknown,
+  noteRequest(c, tree ? &tree->counts : nullptr, app, node ? node->traceId : unknown,
               std::string("=").append(attribute));
   countRequest("ax.write:", app, attribute);
   if (auto code = sim::fault("ax.setAttributeValue", errorCannotComplete, attribute)) return *code;
@@ -390,13 +388,12 @@ int performAction(const Element& element, std::string_view action) {
   Cache& c = current();
   const ElementRef& ref = element.ref();
   if (!c.trusted) return errorAPIDisabled;
-  auto t = c.trees.find(ref.pid);
-  const Tree* tree = t == c.trees.end() ? nullptr : &t->second;
+  Tree* const tree = sim::axworld::treeOf(c, ref.pid);
   const Node* node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
   static const std::string unknown;
   const PidText app(ref.pid);
-  noteRequest(c, t == c.trees.end() ? nullptr : &t->second.counts, app, node ? node->traceId : unknown, action);
+  noteRequest(c, tree ? &tree->counts : nullptr, app, node ? node->traceId : unknown, action);
   countRequest("ax.performAction:", app, action);
   if (auto code = sim::fault("ax.performAction", errorCannotComplete, action)) return *code;
   if (!tree) return errorCannotComplete;
@@ -422,12 +419,12 @@ ElementAt copyElementAtPosition(const Element& element, float x, float y) {
   const ElementRef& ref = element.ref();
   if (!c.trusted) return {errorAPIDisabled, std::nullopt};
   const PidText app(ref.pid);
-  auto t = c.trees.find(ref.pid);
-  noteRequest(c, t == c.trees.end() ? nullptr : &t->second.counts, app, "", "elementAtPosition");
+  Tree* const owner = sim::axworld::treeOf(c, ref.pid);
+  noteRequest(c, owner ? &owner->counts : nullptr, app, "", "elementAtPosition");
   countRequest("ax.elementAtPosition:", app);
   if (auto code = sim::fault("ax.copyElementAtPosition", errorCannotComplete)) return {*code, std::nullopt};
-  if (t == c.trees.end()) return {errorCannotComplete, std::nullopt};
-  const Tree& tree = t->second;
+  if (!owner) return {errorCannotComplete, std::nullopt};
+  const Tree& tree = *owner;
   if (tree.code) {
     if (!answerInTime(tree.delay, ref.timeout)) return {errorCannotComplete, std::nullopt};
     return {*tree.code, std::nullopt};
@@ -482,10 +479,10 @@ std::vector<std::string> tracedRequests() {
 std::optional<::ax::Element> element(std::int32_t pid, std::string_view id) {
   auto guard = sim::lock();
   Cache& c = current();
-  auto t = c.trees.find(pid);
-  if (t == c.trees.end()) return std::nullopt;
-  auto n = t->second.ids.find(std::string(id));
-  if (n == t->second.ids.end()) return std::nullopt;
+  const Tree* tree = sim::axworld::treeOf(c, pid);
+  if (!tree) return std::nullopt;
+  auto n = tree->ids.find(std::string(id));
+  if (n == tree->ids.end()) return std::nullopt;
   return handle(pid, n->second, c, defaultMessagingTimeout);
 }
 

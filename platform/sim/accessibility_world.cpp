@@ -1,4 +1,5 @@
-// Reads the world's "accessibility" key into typed trees, once per world.
+// Reads the world's "accessibility" key into typed trees, once per world: each application's tree
+// on the first request to it.
 #include "platform/sim/accessibility_world.h"
 #include "platform/sim/world.h"
 
@@ -231,16 +232,34 @@ Tree buildTree(const Json& given, std::int32_t pid, std::string pointer) {
   return tree;
 }
 
-void resolve(SimValue& v, const Cache& c) {
+// Types the application's tree from its entry in the world, without resolving the element
+// references of its answers; nothing when the world has no entry for it.
+Tree* typeTree(Cache& c, std::int32_t pid) {
+  auto e = c.entries.find(pid);
+  if (e == c.entries.end()) return nullptr;
+  const Json* apps = sim::member(sim::world(), "accessibility");
+  if (!apps || !apps->is_array() || e->second >= apps->size()) return nullptr;
+  return &c.trees.emplace(pid, buildTree((*apps)[e->second], pid, "/accessibility/" + std::to_string(e->second)))
+              .first->second;
+}
+
+// Resolves an element reference to its node, typing the tree of the application it names when
+// that is not typed yet (left in `typed` for its own references to be resolved).
+void resolve(SimValue& v, Cache& c, std::vector<Tree*>& typed) {
   if (v.kind == SimValue::Kind::element) {
     v.node = noNode;
-    auto t = c.trees.find(v.pid);
-    if (t != c.trees.end()) {
-      auto n = t->second.ids.find(v.text);
-      if (n != t->second.ids.end()) v.node = n->second;
+    Tree* tree = nullptr;
+    if (auto t = c.trees.find(v.pid); t != c.trees.end()) {
+      tree = &t->second;
+    } else if ((tree = typeTree(c, v.pid))) {
+      typed.push_back(tree);
+    }
+    if (tree) {
+      auto n = tree->ids.find(v.text);
+      if (n != tree->ids.end()) v.node = n->second;
     }
   }
-  for (SimValue& item : v.items) resolve(item, c);
+  for (SimValue& item : v.items) resolve(item, c, typed);
 }
 
 }  // namespace
@@ -280,6 +299,7 @@ Cache& current() {
   const std::uint64_t g = sim::generation();
   if (c.built && c.generation == g) return c;
   c.trees.clear();
+  c.entries.clear();
   c.built = true;
   c.generation = g;
   const Json& w = sim::world();
@@ -289,20 +309,30 @@ Cache& current() {
   if (const Json* apps = sim::member(w, "accessibility"); apps && apps->is_array()) {
     std::size_t i = 0;
     for (const Json& app : *apps) {
-      std::string pointer = "/accessibility/" + std::to_string(i++);
+      const std::size_t at = i++;
       auto pid = integerIn(sim::member(app, "pid"));
       if (!pid || *pid < 1 || *pid > std::numeric_limits<std::int32_t>::max()) continue;
-      const auto p = static_cast<std::int32_t>(*pid);
-      if (!c.trees.count(p)) c.trees.emplace(p, buildTree(app, p, std::move(pointer)));
+      c.entries.emplace(static_cast<std::int32_t>(*pid), at);
     }
-  }
-  for (auto& [pid, tree] : c.trees) {
-    for (Node& node : tree.nodes) {
-      for (NamedAnswer& a : node.attributes) resolve(a.answer.value, c);
-    }
-    for (AtPoint& a : tree.atPoint) resolve(a.element, c);
   }
   return c;
+}
+
+Tree* treeOf(Cache& c, std::int32_t pid) {
+  if (auto t = c.trees.find(pid); t != c.trees.end()) return &t->second;
+  Tree* first = typeTree(c, pid);
+  if (!first) return nullptr;
+  // The references are resolved once the trees they name are typed, those trees' own in turn.
+  std::vector<Tree*> typed = {first};
+  while (!typed.empty()) {
+    Tree* tree = typed.back();
+    typed.pop_back();
+    for (Node& node : tree->nodes) {
+      for (NamedAnswer& a : node.attributes) resolve(a.answer.value, c, typed);
+    }
+    for (AtPoint& a : tree->atPoint) resolve(a.element, c, typed);
+  }
+  return first;
 }
 
 }  // namespace sim::axworld

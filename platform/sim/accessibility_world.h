@@ -111,6 +111,10 @@ struct Cache {
   std::uint64_t generation = 0;
   bool built = false;
   bool trusted = false;
+  // Where each application's entry sits in the world's "accessibility" (the first listed for a
+  // pid), and the trees typed so far: an application's tree is typed on the first request to it
+  // (treeOf), with those of the applications its answers name.
+  std::unordered_map<std::int32_t, std::size_t> entries;
   std::unordered_map<std::int32_t, Tree> trees;
   std::uint64_t tracedGeneration = 0;
   bool tracing = false;
@@ -121,6 +125,10 @@ struct Cache {
 // The typed form of the current world, built again whenever the world changes. Call with the
 // simulation's lock held.
 Cache& current();
+
+// The application's tree in the current world `c`, typed on first use; nothing when the world
+// gives the application none. Call with the simulation's lock held.
+Tree* treeOf(Cache& c, std::int32_t pid);
 
 // The JSON pointer to where the tree's node sits in the world ("/accessibility/0/windows/1/children/2").
 std::string pointerOf(const Tree& tree, std::uint32_t node);
