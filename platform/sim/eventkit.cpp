@@ -8,6 +8,8 @@
 #include "platform/sim/permission.h"
 #include "platform/sim/world.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -26,8 +28,17 @@ Json& mutableSection() {
 }
 
 bool failing(std::string_view call) {
-  // The n-th call failed by the world's faults, or every call the store's "fail" list names.
-  if (fault(std::string("eventkit.").append(call), noCode)) return true;
+  // The n-th call failed by the world's faults, or every call the store's "fail" list names. The
+  // fault's name is put together where it fits, without a string made for each call.
+  constexpr std::string_view area = "eventkit.";
+  std::array<char, 64> room{};
+  if (area.size() + call.size() <= room.size()) {
+    std::copy(area.begin(), area.end(), room.begin());
+    std::copy(call.begin(), call.end(), room.begin() + static_cast<std::ptrdiff_t>(area.size()));
+    if (fault(std::string_view(room.data(), area.size() + call.size()), noCode)) return true;
+  } else if (fault(std::string(area).append(call), noCode)) {
+    return true;
+  }
   const Json* list = member(section(), "fail");
   if (!list || !list->is_array()) return false;
   for (const Json& entry : *list)
@@ -35,17 +46,26 @@ bool failing(std::string_view call) {
   return false;
 }
 
-std::optional<std::string> text(const Json& object, std::string_view key) {
+const std::string* textRef(const Json& object, std::string_view key) {
   const Json* v = member(object, key);
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
+  return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
+}
+
+std::optional<std::string> text(const Json& object, std::string_view key) {
+  if (const std::string* t = textRef(object, key)) return *t;
+  return std::nullopt;
+}
+
+bool textIs(const Json& object, std::string_view key, std::string_view value) {
+  const std::string* t = textRef(object, key);
+  return t && *t == value;
 }
 
 const Json* calendarEntry(std::string_view identifier) {
   const Json* list = member(section(), "calendars");
   if (!list || !list->is_array()) return nullptr;
   for (const Json& c : *list)
-    if (text(c, "id") == identifier) return &c;
+    if (textIs(c, "id", identifier)) return &c;
   return nullptr;
 }
 
@@ -58,10 +78,10 @@ const Json* calendarEntry(std::string_view identifier) {
       c.allowedEntityTypes = static_cast<unsigned>(*mask);
   if (const Json* w = member(entry, "writable"); w && w->is_boolean()) c.allowsContentModifications = w->get<bool>();
   // A calendar names its account by id; an id no source carries is no account.
-  if (auto sourceId = text(entry, "source")) {
+  if (const std::string* sourceId = textRef(entry, "source")) {
     if (const Json* sources = member(section(), "sources"); sources && sources->is_array()) {
       for (const Json& s : *sources) {
-        if (text(s, "id") != sourceId) continue;
+        if (!textIs(s, "id", *sourceId)) continue;
         c.source = ::eventkit::Source{*sourceId, text(s, "title").value_or("")};
         break;
       }
@@ -193,7 +213,7 @@ std::optional<Error> validate(const NewEvent& event, Span span) {
 bool idTaken(const Json& events, const std::string& id) {
   if (!events.is_array()) return false;
   for (const Json& e : events)
-    if (sim::eventkit::text(e, "id") == id) return true;
+    if (sim::eventkit::textIs(e, "id", id)) return true;
   return false;
 }
 
@@ -242,7 +262,7 @@ std::vector<Calendar> calendarsForEntityType(const StoreRef&, EntityType type) {
   if (!list || !list->is_array()) return out;
   const unsigned bit = type == EntityType::event ? eventMask : reminderMask;
   for (const Json& entry : *list) {
-    if (!sim::eventkit::text(entry, "id")) continue;
+    if (!sim::eventkit::textRef(entry, "id")) continue;
     Calendar c = sim::eventkit::calendar(entry);
     if (c.allowedEntityTypes & bit) out.push_back(std::move(c));
   }

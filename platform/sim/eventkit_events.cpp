@@ -525,7 +525,7 @@ Expansion expand(const Walk& w, Zone& zone, std::int64_t k, std::size_t keep) {
 
 void readEntry(const Json& entry, Fetch& f) {
   auto id = text(entry, "id");
-  auto calendarId = text(entry, "calendar");
+  const std::string* calendarId = sim::eventkit::textRef(entry, "calendar");
   if (!id || !calendarId) return;
   const auto& wanted = f.predicate.calendarIdentifiers;
   if (std::find(wanted.begin(), wanted.end(), *calendarId) == wanted.end()) return;

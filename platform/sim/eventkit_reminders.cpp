@@ -80,7 +80,7 @@ const Json* list(std::string_view key) {
 const Json* entryWithId(const Json* entries, std::string_view id) {
   if (!entries) return nullptr;
   for (const Json& e : *entries)
-    if (text(e, "id") == id) return &e;
+    if (sim::eventkit::textIs(e, "id", id)) return &e;
   return nullptr;
 }
 
@@ -130,8 +130,8 @@ void fetchReminders(const StoreRef&, const ReminderPredicate& predicate, Reminde
   if (const Json* entries = list("reminders")) {
     found.reserve(entries->size());
     for (const Json& e : *entries) {
-      if (flag(e, "completed") || !text(e, "id")) continue;
-      auto in = text(e, "calendar");
+      if (flag(e, "completed") || !sim::eventkit::textRef(e, "id")) continue;
+      const std::string* in = sim::eventkit::textRef(e, "calendar");
       if (!in || std::find(predicate.calendarIdentifiers.begin(), predicate.calendarIdentifiers.end(), *in) ==
                      predicate.calendarIdentifiers.end())
         continue;
@@ -203,7 +203,7 @@ std::optional<Error> saveReminder(const StoreRef&, Reminder& reminder, bool comm
   } else {
     Json* entry = nullptr;
     for (Json& e : reminders)
-      if (text(e, "id") == reminder.calendarItemIdentifier) entry = &e;
+      if (sim::eventkit::textIs(e, "id", reminder.calendarItemIdentifier)) entry = &e;
     if (!entry) return refusal(code::internalFailure);  // gone from the store since it was read
     // Only what changed is written, so a completion touches nothing but its two keys.
     const Reminder was = reminderOf(*entry);

@@ -31,5 +31,9 @@ std::optional<::eventkit::Error> error(const Json* value);
 
 // A text member, or none.
 std::optional<std::string> text(const Json& object, std::string_view key);
+// The same text where the world holds it, or nothing: to compare it without copying it.
+const std::string* textRef(const Json& object, std::string_view key);
+// True when the object has the text member and it is `value`.
+bool textIs(const Json& object, std::string_view key, std::string_view value);
 
 }  // namespace sim::eventkit
