@@ -166,6 +166,28 @@ TEST(SimWorldCheck, EachMistakeIsNamedByItsPath) {
   for (const auto& c : cases) expectNamed(c, 1);
 }
 
+// A text that is not valid JSON is named where nlohmann/json's reader, reading it event by event,
+// breaks: the member, the byte, the line and column (a line feed starts a line at column 0), and
+// the reader's own words, with what it read since the last string or number began.
+TEST(SimWorldCheck, ABrokenTextIsNamedWhereItsReaderBreaks) {
+  const Mistake cases[] = {
+      {"an entry after a line feed", "{\n  \"location\": {\n    \"updates\": [1,\n      2 3]\n  }\n}",
+       R"($.location.updates[2]: not valid JSON at byte 46 (parse error at line 4, column 9: syntax error while parsing array - unexpected number literal; expected ']'))"},
+      {"a literal after a number and a line feed", "{\"a\": 12\n x}",
+       R"($.a: not valid JSON at byte 11 (parse error at line 2, column 2: syntax error while parsing object - invalid literal; last read: '12<U+000A> x'; expected '}'))"},
+      {"a literal cut short", "{\"clock\": 1,\n \"home\": tru}",
+       R"($.home: not valid JSON at byte 26 (parse error at line 2, column 13: syntax error while parsing value - invalid literal; last read: '"home": tru}'))"},
+      {"a line feed in a string", "{\"home\": \"two\nlines\"}",
+       R"($.home: not valid JSON at byte 14 (parse error at line 2, column 0: syntax error while parsing value - invalid string: control character U+000A (LF) must be escaped to \u000A or \n; last read: '"two<U+000A>'))"},
+      {"a string never closed", "{\"home\": \"never closed",
+       R"($.home: not valid JSON at byte 23 (parse error at line 1, column 23: syntax error while parsing value - invalid string: missing closing quote; last read: '"never closed'))"},
+      {"a missing colon after a byte-order mark", "\xEF\xBB\xBF{\"a\" 1}",
+       R"($.a: not valid JSON at byte 9 (parse error at line 1, column 9: syntax error while parsing object separator - unexpected number literal; expected ':'))"},
+      {"a number beyond a double", "[1e999]", R"($[0]: not valid JSON at byte 6 (number overflow parsing '1e999'))"},
+  };
+  for (const auto& c : cases) expectNamed(c, 1);
+}
+
 // What the simulation takes but likely not as meant: warned about, the world still sound.
 TEST(SimWorldCheck, LikelyMistakesAreWarnedAboutWithoutFailing) {
   const Mistake cases[] = {
