@@ -57,9 +57,11 @@ class SchemaTemplate {
     const int rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) throw std::runtime_error(std::string("schema copy: ") + sqlite3_errstr(rc));
-    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db, "journal mode");
+    // The version is set before the journal mode: the connection reads the schema again after each
+    // change of the version, so set first, it is read once, by the journal mode's pragma.
     const std::string version = "PRAGMA schema_version=" + std::to_string(schemaVersion_);
     check(sqlite3_exec(db, version.c_str(), nullptr, nullptr, nullptr), db, "schema version");
+    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db, "journal mode");
   }
 
  private:
