@@ -1,10 +1,10 @@
 // World files as a test author might write them (the seeds of desk_world): the running and
 // installed applications, what opening them does, and sessions. Switching to an application by
 // name ("switchApp"), by the names the world's applications and bundles carry and the special
-// name, over them must never crash or hang. Each run switches twice: the input's hash chooses the
-// two names (of the first sixteen: the special name, Safari, then the world's applications' and
-// bundles' names; the same one twice switches to what the first switch launched). desk_world_maps
-// opens Maps over the same worlds.
+// name, over them must never crash or hang. Each run switches once, and in half the runs a second
+// time: the input's hash chooses whether, and the names (of the first sixteen: the special name,
+// Safari, then the world's applications' and bundles' names; the same one twice switches to what
+// the first switch launched). desk_world_maps opens Maps over the same worlds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t mostNames = 16;
   if (names.size() > mostNames) names.resize(mostNames);
   std::size_t choice = fuzz::inputChoice(data, size);
+  const bool twice = choice % 2 == 1;
+  choice /= 2;
   for (std::int64_t id : {20, 21}) {
+    if (id == 21 && !twice) break;
     const std::string& name = names[choice % names.size()];
     choice /= names.size();
     Json request = {{"id", id}, {"op", "switchApp"}, {"name", name}};
