@@ -43,13 +43,31 @@ Json convert(const simdjson::dom::element& e) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether the text holds, outside its strings, a number that breaks the JSON grammar or runs into
-// what cannot follow a number ("100w", "1.", "01", "-"). Such a text is no JSON to either reader.
-// In a JSON text every '-' or digit outside a string begins a number, so for any JSON text this
-// finds nothing; a text it is unsure of is left to the plain reader.
-bool holdsMalformedNumber(std::string_view text) {
+// What the numbers of a text simdjson refused are, outside its strings.
+enum class Numbers {
+  malformed,     // one breaks the JSON grammar or runs into what cannot follow a number
+  beyond64Bits,  // some are integers beyond 64 bits, each written in `decimals` as a decimal
+  otherwise,     // neither: a number beyond a double's range, or one the plain reader must judge
+};
+
+// Whether an integer's digits (a '-' before them when negative), well formed, fit in 64 bits: an
+// int64 when negative, a uint64 otherwise, as both readers hold integers.
+bool fits64Bits(std::string_view integer) {
+  const bool negative = integer.front() == '-';
+  const std::string_view digits = negative ? integer.substr(1) : integer;
+  const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
+  return digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit);
+}
+
+// Reads the numbers of the text outside its strings. In a JSON text every '-' or digit outside a
+// string begins a number, so for any JSON text this finds nothing malformed; a text it is unsure of
+// is left to the plain reader. When integers beyond 64 bits are found, `decimals` is the text with
+// ".0" after each of them: the same numbers, now of a kind simdjson reads (as the double nearest
+// each, as the plain reader reads such an integer), and everything else as it was.
+Numbers readNumbers(std::string_view text, std::string& decimals) {
   const std::size_t n = text.size();
   const auto digitAt = [&](std::size_t i) { return i < n && isDigit(text[i]); };
+  std::size_t copied = 0;  // the text up to here is in `decimals`
   std::size_t i = 0;
   while (i < n) {
     const char c = text[i];
@@ -64,29 +82,39 @@ bool holdsMalformedNumber(std::string_view text) {
       continue;
     }
     // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    const std::size_t begin = i;
+    bool integral = true;
     if (c == '-') ++i;
-    if (!digitAt(i)) return true;
+    if (!digitAt(i)) return Numbers::malformed;
     if (text[i++] == '0') {
-      if (digitAt(i)) return true;
+      if (digitAt(i)) return Numbers::malformed;
     } else {
       while (digitAt(i)) ++i;
     }
     if (i < n && text[i] == '.') {
-      if (!digitAt(++i)) return true;
+      integral = false;
+      if (!digitAt(++i)) return Numbers::malformed;
       while (digitAt(i)) ++i;
     }
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+      integral = false;
       if (++i < n && (text[i] == '+' || text[i] == '-')) ++i;
-      if (!digitAt(i)) return true;
+      if (!digitAt(i)) return Numbers::malformed;
       while (digitAt(i)) ++i;
     }
     if (i < n) {
       const char next = text[i];
       if (!(next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == ',' || next == ']' || next == '}'))
-        return true;
+        return Numbers::malformed;
+    }
+    if (integral && !fits64Bits(text.substr(begin, i - begin))) {
+      decimals.append(text.substr(copied, i - copied)).append(".0");
+      copied = i;
     }
   }
-  return false;
+  if (copied == 0) return Numbers::otherwise;
+  decimals.append(text.substr(copied));
+  return Numbers::beyond64Bits;
 }
 
 simdjson::dom::parser& parser() {
@@ -94,23 +122,32 @@ simdjson::dom::parser& parser() {
   return p;
 }
 
-}  // namespace
-
-std::optional<Json> parse(std::string_view text) {
+// simdjson's reading of the text into `root`, its parser grown for the text first when needed.
+simdjson::error_code read(std::string_view text, simdjson::dom::element& root) {
   auto& p = parser();
   // simdjson counts the document itself as a level: maxDepth nested values need one more.
   constexpr std::size_t depth = maxDepth + 1;
   if (text.size() > p.capacity() || p.max_depth() != depth) {
-    if (p.allocate(std::max<std::size_t>(text.size(), 4096), depth) != simdjson::SUCCESS) return std::nullopt;
+    if (p.allocate(std::max<std::size_t>(text.size(), 4096), depth) != simdjson::SUCCESS) return simdjson::MEMALLOC;
   }
+  return p.parse(text.data(), text.size(), true).get(root);
+}
+
+}  // namespace
+
+std::optional<Json> parse(std::string_view text) {
   simdjson::dom::element root;
-  const auto error = p.parse(text.data(), text.size(), true).get(root);
+  const auto error = read(text, root);
   // An integer beyond 64 bits, or a number beyond a double's range, is still a number to the
-  // system parser (it reads it approximately): such a rare text takes the plain reader, which reads
-  // them so. A number simdjson refuses because it is malformed refuses the text at once, without a
-  // second reading.
+  // system parser (it reads it approximately). A number simdjson refuses because it is malformed
+  // refuses the text at once, without a second reading. Integers beyond 64 bits, the common case,
+  // are read again by simdjson as the same numbers written as decimals; whatever else it refuses
+  // then, as any other such rare text, takes the plain reader, which reads them so.
   if (error == simdjson::NUMBER_ERROR) {
-    if (holdsMalformedNumber(text)) return std::nullopt;
+    std::string decimals;
+    const Numbers numbers = readNumbers(text, decimals);
+    if (numbers == Numbers::malformed) return std::nullopt;
+    if (numbers == Numbers::beyond64Bits && read(decimals, root) == simdjson::SUCCESS) return convert(root);
     return parsePlain(text);
   }
   if (error != simdjson::SUCCESS) return std::nullopt;

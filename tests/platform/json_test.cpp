@@ -124,6 +124,52 @@ TEST(JsonParse, MalformedNumbersAreRefusedAsThePlainReaderRefusesThem) {
   EXPECT_TRUE(json::parse(R"({"1w":"01 1. -"})"));
 }
 
+// Integers beyond 64 bits read as the plain reader reads them, wherever they stand and whatever
+// stands beside them: each the double nearest it, the 64-bit limits themselves integers, the
+// digits inside strings untouched, and the text refused where anything else in it is refused.
+TEST(JsonParse, IntegersBeyond64BitsReadAsThePlainReaderReadsThem) {
+  const std::string beyondDouble = "1" + std::string(400, '0');
+  const std::string texts[] = {
+      "18446744073709551616",
+      "[18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809]",
+      "{\"a\":99999999999999999999,\"b\":\"99999999999999999999\",\"99999999999999999999\":1}",
+      "{\"a\" : [ 123456789012345678901234567890 ,\n\t-123456789012345678901234567890 ] }",
+      "[9007199254740993000000, 9007199254740993, 1.5, 1e3, -0, 0]",
+      "[\"\\\"99999999999999999999\", 99999999999999999999]",
+      "{\"a\":{\"b\":[[[100000000000000000000000000000000000000000000000000000000000000]]]}}",
+      "[99999999999999999999,1e400]",
+      "[99999999999999999999,2w]",
+      "[99999999999999999999,[1,2]",
+      "[99999999999999999999] x",
+      "[99999999999999999999,\"\xff\"]",
+      "{\"a\":99999999999999999999,\"a\":2}",
+      "[" + beyondDouble + "]",
+      "[" + beyondDouble + ".0]",
+      "[0e99999999999999999999, 99999999999999999999]",
+  };
+  for (const std::string& text : texts) {
+    auto v = json::parse(text);
+    auto plain = json::parsePlain(text);
+    EXPECT_EQ(v.has_value(), plain.has_value()) << text;
+    if (v && plain) {
+      EXPECT_EQ(*v, *plain) << text;
+      EXPECT_EQ(v->dump(), plain->dump()) << text;
+    }
+  }
+  auto v = json::parse("[18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809]");
+  ASSERT_TRUE(v);
+  EXPECT_TRUE((*v)[0].is_number_unsigned());
+  EXPECT_TRUE((*v)[1].is_number_float());
+  EXPECT_EQ((*v)[1].get<double>(), 18446744073709551616.0);
+  EXPECT_TRUE((*v)[2].is_number_integer());
+  EXPECT_TRUE((*v)[3].is_number_float());
+  auto kept = json::parse(R"({"a":99999999999999999999,"b":"99999999999999999999"})");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)["b"], "99999999999999999999");
+  EXPECT_FALSE(json::parse("[99999999999999999999,1e400]"));
+  EXPECT_FALSE(json::parse("[99999999999999999999,[1,2]"));
+}
+
 TEST(JsonIntegral, IntegralValuesThatFitOnly) {
   EXPECT_EQ(json::integral(Json(3)), 3);
   EXPECT_EQ(json::integral(Json(3.0)), 3);
