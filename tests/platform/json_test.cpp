@@ -128,7 +128,8 @@ TEST(JsonParse, MalformedNumbersAreRefusedAsThePlainReaderRefusesThem) {
 // stands beside them: each the double nearest it, the 64-bit limits themselves integers, the
 // digits inside strings untouched, and the text refused where anything else in it is refused.
 TEST(JsonParse, IntegersBeyond64BitsReadAsThePlainReaderReadsThem) {
-  const std::string beyondDouble = "1" + std::string(400, '0');
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) of a text put before another.
+  const std::string beyondDouble = std::string("1").append(400, '0');
   const std::string texts[] = {
       "18446744073709551616",
       "[18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809]",
@@ -143,8 +144,8 @@ TEST(JsonParse, IntegersBeyond64BitsReadAsThePlainReaderReadsThem) {
       "[99999999999999999999] x",
       "[99999999999999999999,\"\xff\"]",
       "{\"a\":99999999999999999999,\"a\":2}",
-      "[" + beyondDouble + "]",
-      "[" + beyondDouble + ".0]",
+      std::string("[").append(beyondDouble).append("]"),
+      std::string("[").append(beyondDouble).append(".0]"),
       "[0e99999999999999999999, 99999999999999999999]",
   };
   for (const std::string& text : texts) {

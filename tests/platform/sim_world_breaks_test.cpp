@@ -28,9 +28,9 @@ class WholeReading : public nlohmann::json_sax<Json> {
     std::string out = "$";
     for (const auto& step : steps_) {
       if (const auto* k = std::get_if<std::string>(&step))
-        out += "." + *k;
+        out.append(".").append(*k);
       else if (std::get<std::size_t>(step) > 0)
-        out += "[" + std::to_string(std::get<std::size_t>(step) - 1) + "]";
+        out.append("[").append(std::to_string(std::get<std::size_t>(step) - 1)).append("]");
     }
     return out;
   }
@@ -214,7 +214,7 @@ TEST(SimWorldBreaks, EscapesNumbersAndNestingBreakWhereTheWholeReadingBreaks) {
       "/* a comment */ {}",
       deep,
       deep + std::string(json::maxDepth + 1, ']'),
-      "{\"a\": " + std::string(json::maxDepth, '[') + std::string(json::maxDepth, ']') + "}",
+      std::string("{\"a\": ").append(json::maxDepth, '[').append(json::maxDepth, ']').append("}"),
   };
   for (const std::string& text : cases) compare.same(text);
   EXPECT_GT(compare.breaks, 30u);
