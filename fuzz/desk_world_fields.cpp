@@ -3,7 +3,6 @@
 // window of one of the first applications over them must never crash or hang; desk_world_focus
 // finds the focused element and desk_world_highlight labelled controls over the same worlds. Each
 // run fills once: the input's hash chooses the application (of the first three) and the label.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,13 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!world) return 0;
   const auto targets = fuzz::windowTargets(*world);
   fuzz::useDeskWorld(std::move(*world));
-  if (!targets.empty()) {
-    constexpr std::array labels = {"Name", "Save"};
-    const std::size_t choice = fuzz::inputChoice(data, size);
-    const auto& [pid, number] = targets[choice % targets.size()];
-    const char* label = labels[choice / targets.size() % labels.size()];
-    desk::dispatchRequest({11, {{"op", "fill"}, {"pid", pid}, {"window", number}, {"label", label}, {"value", "Ana"}}});
-  }
+  if (const auto t = fuzz::labelledWindow(targets, data, size))
+    desk::dispatchRequest(
+        {11, {{"op", "fill"}, {"pid", t->pid}, {"window", t->window}, {"label", t->label}, {"value", "Ana"}}});
   fuzz::endRun();
   return 0;
 }

@@ -3,7 +3,6 @@
 // window of one of the first applications over them must never crash or hang. Each run asks once:
 // the input's hash chooses the application (of the first three) and the label, so that a run
 // walks one tree rather than every pairing's.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,14 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!world) return 0;
   const auto targets = fuzz::windowTargets(*world);
   fuzz::useDeskWorld(std::move(*world));
-  if (!targets.empty()) {
-    constexpr std::array labels = {"Name", "Save"};
-    const std::size_t choice = fuzz::inputChoice(data, size);
-    const auto& [pid, number] = targets[choice % targets.size()];
-    const char* label = labels[choice / targets.size() % labels.size()];
+  if (const auto t = fuzz::labelledWindow(targets, data, size))
     desk::dispatchRequest(
-        {10, {{"op", "highlight"}, {"pid", pid}, {"label", label}, {"window", std::to_string(number)}}});
-  }
+        {10, {{"op", "highlight"}, {"pid", t->pid}, {"label", t->label}, {"window", std::to_string(t->window)}}});
   fuzz::endRun();
   return 0;
 }

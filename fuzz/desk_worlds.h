@@ -2,6 +2,7 @@
 // session and permission guards unless it says otherwise, and the applications to ask.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +73,22 @@ inline std::vector<std::pair<std::int64_t, std::int64_t>> windowTargets(const Js
     }
   }
   return targets;
+}
+
+// One of the window targets and a label to look for in it, which the input's hash picks: every
+// pairing is some input's pick. Nothing when the world names no target.
+struct LabelledWindow {
+  std::int64_t pid;
+  std::int64_t window;
+  const char* label;
+};
+inline std::optional<LabelledWindow> labelledWindow(const std::vector<std::pair<std::int64_t, std::int64_t>>& targets,
+                                                    const std::uint8_t* data, std::size_t size) {
+  if (targets.empty()) return std::nullopt;
+  constexpr std::array labels = {"Name", "Save"};
+  const std::size_t choice = inputChoice(data, size);
+  const auto& [pid, window] = targets[choice % targets.size()];
+  return LabelledWindow{pid, window, labels[choice / targets.size() % labels.size()]};
 }
 
 // Makes the world the simulation's, and desk-helper ready to answer over it.
