@@ -141,13 +141,20 @@ std::optional<Json> parse(std::string_view text) {
   // An integer beyond 64 bits, or a number beyond a double's range, is still a number to the
   // system parser (it reads it approximately). A number simdjson refuses because it is malformed
   // refuses the text at once, without a second reading. Integers beyond 64 bits, the common case,
-  // are read again by simdjson as the same numbers written as decimals; whatever else it refuses
-  // then, as any other such rare text, takes the plain reader, which reads them so.
+  // are read again by simdjson as the same numbers written as decimals. The decimals differ from
+  // the text in those numbers only, so where simdjson refuses them for anything but a number (it
+  // stopped at the first number before, and had not yet read what follows: a bracket missing, a
+  // character where none belongs), the text is refused as well. A number it still refuses then, as
+  // any other such rare text, takes the plain reader, which reads it so.
   if (error == simdjson::NUMBER_ERROR) {
     std::string decimals;
     const Numbers numbers = readNumbers(text, decimals);
     if (numbers == Numbers::malformed) return std::nullopt;
-    if (numbers == Numbers::beyond64Bits && read(decimals, root) == simdjson::SUCCESS) return convert(root);
+    if (numbers == Numbers::beyond64Bits) {
+      const auto again = read(decimals, root);
+      if (again == simdjson::SUCCESS) return convert(root);
+      if (again != simdjson::NUMBER_ERROR && again != simdjson::MEMALLOC) return std::nullopt;
+    }
     return parsePlain(text);
   }
   if (error != simdjson::SUCCESS) return std::nullopt;

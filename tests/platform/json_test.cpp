@@ -147,6 +147,15 @@ TEST(JsonParse, IntegersBeyond64BitsReadAsThePlainReaderReadsThem) {
       std::string("[").append(beyondDouble).append("]"),
       std::string("[").append(beyondDouble).append(".0]"),
       "[0e99999999999999999999, 99999999999999999999]",
+      "{\"a\": 99999999999999999999, \"b\"= [1]}",
+      "{\"a\": [99999999999999999999, true], \"b\": [1,]}",
+      "[99999999999999999999, {\"a\" 1}]",
+      "[99999999999999999999, nul]",
+      "[99999999999999999999, \"a\\x\"]",
+      "[99999999999999999999, \"a]",
+      "[99999999999999999999] [",
+      "[99999999999999999999, 1e400, x]",
+      "{\"a\": 99999999999999999999, \"b\": 1.0e400, \"c\": [}",
   };
   for (const std::string& text : texts) {
     auto v = json::parse(text);
