@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cctype>
 #include <charconv>
 #include <clocale>
@@ -23,9 +22,26 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string keyPath(const std::string& parent, std::string_view key) { return parent + "." + std::string(key); }
+// The path of a member or entry, appended to its parent's path for as long as the member is
+// walked, then taken off again: one buffer for the whole walk.
+class PathStep {
+ public:
+  PathStep(std::string& path, std::string_view key) : path_(path), parent_(path.size()) {
+    path.append(".").append(key);
+  }
+  PathStep(std::string& path, std::size_t i) : path_(path), parent_(path.size()) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    path.append("[").append(digits, end).append("]");
+  }
+  PathStep(const PathStep&) = delete;
+  PathStep& operator=(const PathStep&) = delete;
+  ~PathStep() { path_.resize(parent_); }
 
-std::string indexPath(const std::string& parent, std::size_t i) { return parent + "[" + std::to_string(i) + "]"; }
+ private:
+  std::string& path_;
+  std::size_t parent_;
+};
 
 // Where the reader stops in a text that is not valid JSON, and why, as nlohmann/json's own reader
 // (event by event) reports it: the JSON path of the member it broke in, and the reader's message
@@ -33,8 +49,9 @@ std::string indexPath(const std::string& parent, std::size_t i) { return parent 
 //
 // The text is followed here by a small reader that takes exactly what that reader takes, token by
 // token, and keeps only the open members (a key as its raw text, decoded only for the answer).
-// The common breaks (a token it reads but did not expect, a literal it cannot read, a control
-// character or a missing quotation mark in a string) are worded here as that reader words them.
+// The common breaks (a token it reads but did not expect, a literal it cannot read, a number broken
+// off, a control character or a missing quotation mark in a string) are worded here as that reader
+// words them.
 // For the rest, only the end of the text is given to nlohmann/json's reader, from the last string
 // or number before the break (its message quotes what it read since that token began), after a
 // few bytes that put it in the state it was in there (the same arrays and objects open, at a
@@ -48,7 +65,7 @@ class BreakFinder {
   // otherwise `path` and `error` tell where and why it broke.
   bool read();
 
-  // As keyPath and indexPath write it, in one string.
+  // As the walk of a parsed world writes it, in one string.
   std::string path() const {
     std::string out = "$";
     for (const auto& step : steps_) {
@@ -90,10 +107,11 @@ class BreakFinder {
 
   static void appendDecoded(std::string& out, std::string_view raw);
 
-  // How nlohmann/json's lexer refuses a token: as a literal it cannot read (at the byte refused),
-  // a string with a control character in it (at that byte) or without its closing quotation mark,
-  // or otherwise (an escape, UTF-8, a number, a byte-order mark: left to the lexer to say).
-  enum class Refusal { literal, control, unclosed, other };
+  // How nlohmann/json's lexer refuses a token: as a literal it cannot read or a number broken off
+  // (at the byte refused), a string with a control character in it (at that byte) or without its
+  // closing quotation mark, or otherwise (an escape, UTF-8, a byte-order mark: left to the lexer to
+  // say).
+  enum class Refusal { literal, number, control, unclosed, other };
 
   Token next(Expected e) { return token_ = lex(e); }
   Token lex(Expected e);
@@ -116,7 +134,6 @@ class BreakFinder {
   std::string_view text_;
   std::size_t at_ = 0;          // the next byte to read
   std::size_t tokenStart_ = 0;  // where the last token read begins
-  std::size_t tokens_ = 0;      // tokens read so far
   // The last string or number begun, where nlohmann/json's reader starts the text it quotes: where
   // it begins (npos before the first), what was expected there, how deep it was, and since then
   // the fewest arrays and objects open (those below are the same) and the kinds of those closed
@@ -132,7 +149,8 @@ class BreakFinder {
   Expected expected_ = Expected::value;  // what it was expected as
   std::string_view literal_;             // the last literal read, "true", "false" or "null"
   Refusal refusal_ = Refusal::other;     // for a token refused: how,
-  std::size_t refusedAt_ = 0;            // and at which byte
+  std::size_t refusedAt_ = 0;            // at which byte,
+  std::string_view refusedNumber_;       // and for a number, the lexer's words
   std::vector<Step> steps_;              // the arrays and objects open, outermost first
 };
 
@@ -226,6 +244,9 @@ std::uint64_t nonSpaceBytes(std::uint64_t bytes) {
          highBits;
 }
 
+// Which of the eight bytes is the first marked by one of the masks above (not zero).
+std::size_t firstMarked(std::uint64_t marks) { return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8; }
+
 std::uint64_t eightAt(const unsigned char* p) {
   std::uint64_t bytes = 0;
   std::memcpy(&bytes, p, sizeof bytes);
@@ -264,7 +285,7 @@ bool BreakFinder::scanString() {
     // Eight bytes at a time up to the first to look at.
     while (n - i >= sizeof(std::uint64_t)) {
       if (const std::uint64_t special = specialBytes(eightAt(p + i)); special != 0) {
-        i += static_cast<std::size_t>(std::countr_zero(special)) / 8;
+        i += firstMarked(special);
         break;
       }
       i += sizeof(std::uint64_t);
@@ -275,7 +296,7 @@ bool BreakFinder::scanString() {
     }
     const unsigned char c = p[i];
     if (c == '"') {
-      string_ = text_.substr(begin, i - begin);
+      string_ = std::string_view(text_.data() + begin, i - begin);
       at_ = i + 1;
       return true;
     }
@@ -346,38 +367,48 @@ bool BreakFinder::scanNumber() {
   const std::size_t n = text_.size();
   const std::size_t begin = at_;
   std::size_t i = at_;
-  auto digit = [&](std::size_t k) { return k < n && text_[k] >= '0' && text_[k] <= '9'; };
+  auto digit = [&](std::size_t k) { return k < n && static_cast<unsigned char>(text_[k] - '0') < 10; };
   auto digits = [&] {
     while (digit(i)) ++i;
   };
-  bool integer = true;
-  auto refuse = [&] {
+  bool exponent = false;
+  // The lexer reads the byte it refuses (or the end of the text) and stops there.
+  auto refuse = [&](std::string_view why) {
     at_ = i;
+    refusal_ = Refusal::number;
+    refusedAt_ = i;
+    refusedNumber_ = why;
     return false;
   };
   if (text_[i] == '-') ++i;
-  if (!digit(i)) return refuse();
+  if (!digit(i)) return refuse("invalid number; expected digit after '-'");
   if (text_[i] == '0')
     ++i;
   else
     digits();
   if (i < n && text_[i] == '.') {
-    integer = false;
     ++i;
-    if (!digit(i)) return refuse();
+    if (!digit(i)) return refuse("invalid number; expected digit after '.'");
     digits();
   }
   if (i < n && (text_[i] == 'e' || text_[i] == 'E')) {
-    integer = false;
+    exponent = true;
     ++i;
-    if (i < n && (text_[i] == '+' || text_[i] == '-')) ++i;
-    if (!digit(i)) return refuse();
+    if (i < n && (text_[i] == '+' || text_[i] == '-')) {
+      ++i;
+      if (!digit(i)) return refuse("invalid number; expected digit after exponent sign");
+    } else if (!digit(i)) {
+      return refuse("invalid number; expected '+', '-', or digit after exponent");
+    }
     digits();
   }
   at_ = i;
   overflow_ = false;
-  // Any integer of up to 19 digits fits 64 bits; a longer one the reader reads as a double.
-  if (!integer || i - begin > 19) {
+  // Only a number with an exponent, or one of more than 308 digits (an integer that long the reader
+  // reads as a double: one of up to 19 fits 64 bits), can be beyond a double's range: without an
+  // exponent, one of up to 308 digits before its point is below 1e308.
+  constexpr std::size_t withinRange = 308;
+  if (exponent || i - begin > withinRange) {
     std::string number(text_.substr(begin, i - begin));
     // The reader writes the locale's decimal point for the full stop before converting, reading
     // the locale as this does.
@@ -391,17 +422,18 @@ bool BreakFinder::scanNumber() {
 
 BreakFinder::Token BreakFinder::lex(Expected e) {
   const std::size_t n = text_.size();
-  if (tokens_++ == 0 && text_.starts_with("\xEF\xBB\xBF")) at_ = 3;  // the reader skips a byte-order mark
-  // White space eight bytes at a time, then byte by byte at the end.
+  // White space eight bytes at a time, then byte by byte at the end; none at all, as before most
+  // tokens, at a glance.
   const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
   for (;;) {
+    if (at_ < n && p[at_] > ' ') break;
     if (n - at_ < sizeof(std::uint64_t)) {
       constexpr std::uint64_t spaces = (1ULL << ' ') | (1ULL << '\n') | (1ULL << '\r') | (1ULL << '\t');
       while (at_ < n && p[at_] <= ' ' && ((1ULL << p[at_]) & spaces) != 0) ++at_;
       break;
     }
     if (const std::uint64_t other = nonSpaceBytes(eightAt(p + at_)); other != 0) {
-      at_ += static_cast<std::size_t>(std::countr_zero(other)) / 8;
+      at_ += firstMarked(other);
       break;
     }
     at_ += sizeof(std::uint64_t);
@@ -417,7 +449,7 @@ BreakFinder::Token BreakFinder::lex(Expected e) {
     closed_.clear();
   };
   auto literal = [&](std::string_view word) {
-    if (text_.substr(at_, word.size()) != word) {
+    if (n - at_ < word.size() || std::memcmp(text_.data() + at_, word.data(), word.size()) != 0) {
       refusal_ = Refusal::literal;
       refusedAt_ = at_ + 1;
       while (refusedAt_ < n && text_[refusedAt_] == word[refusedAt_ - at_]) ++refusedAt_;
@@ -473,7 +505,7 @@ BreakFinder::Token BreakFinder::lex(Expected e) {
       return scanNumber() ? Token::number : Token::bad;
     default:
       // A byte-order mark broken off is the lexer's to tell.
-      if (tokens_ > 1 || at_ > 0 || p[0] != 0xEF) {
+      if (at_ > 0 || p[0] != 0xEF) {
         refusal_ = Refusal::literal;
         refusedAt_ = at_;
       }
@@ -591,7 +623,8 @@ bool BreakFinder::ownMessage() {
   } else {
     switch (refusal_) {
       case Refusal::literal:
-        lexer = "invalid literal";
+      case Refusal::number:
+        lexer = refusal_ == Refusal::literal ? std::string_view("invalid literal") : refusedNumber_;
         read = refusedAt_ < n ? refusedAt_ + 1 : n;
         pastEnd = refusedAt_ >= n;
         break;
@@ -777,6 +810,7 @@ bool BreakFinder::broke() {
 }
 
 bool BreakFinder::read() {
+  if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;  // the reader skips a byte-order mark
   Token token = next(Expected::value);
   // nlohmann/json's reader's own order: each value's event, then the next token.
   for (bool evaluate = false;;) {
@@ -879,14 +913,14 @@ bool isIntegral(const Json& v) {
   return std::isfinite(d) && std::floor(d) == d;
 }
 
-void walk(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out);
+void walk(const Json& v, const Shape& shape, std::string& path, std::vector<Problem>& out);
 
 // Edits (insertions, deletions, substitutions, letter case aside) between two short names, when
-// there are at most `bound` of them; more than `bound` otherwise. `row` is the caller's buffer.
-std::size_t distance(std::string_view a, std::string_view b, std::size_t bound, std::vector<std::size_t>& row) {
+// there are at most `bound` of them; more than `bound` otherwise. `row` is the caller's buffer, of
+// one more entry than `b` has letters at least.
+std::size_t distance(std::string_view a, std::string_view b, std::size_t bound, std::span<std::size_t> row) {
   // Each edit changes the length by one at most.
   if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > bound) return bound + 1;
-  row.resize(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     std::size_t diagonal = row[0];
@@ -918,14 +952,15 @@ void expected(const Json& v, const Shape& shape, const std::string& path, std::v
   out.push_back({path, "expected " + std::string(shape.about) + ", found " + kindOf(v)});
 }
 
-void walkObject(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out) {
+void walkObject(const Json& v, const Shape& shape, std::string& path, std::vector<Problem>& out) {
   if (!v.is_object()) return shape.othersAsIs ? void() : expected(v, shape, path, out);
   if (shape.anyKey) {
     for (const auto& [key, member] : v.items()) {
+      const PathStep at(path, key);
       if (!isKnown(key, shape.known))
         if (auto like = lookalike(key, shape.known))
-          warn(keyPath(path, key), "looks like \"" + std::string(*like) + "\" misspelt", out);
-      if (shape.items != nullptr) walk(member, *shape.items, keyPath(path, key), out);
+          warn(path, "looks like \"" + std::string(*like) + "\" misspelt", out);
+      if (shape.items != nullptr) walk(member, *shape.items, path, out);
     }
     return;
   }
@@ -933,22 +968,24 @@ void walkObject(const Json& v, const Shape& shape, const std::string& path, std:
     const Field* field = nullptr;
     for (const Field& f : shape.fields)
       if (f.key == key) field = &f;
-    const std::string at = keyPath(path, key);
+    const PathStep step(path, key);
+    const std::string& at = path;
     if (field != nullptr) {
-      walk(member, *field->shape, at, out);
+      walk(member, *field->shape, path, out);
     } else if (shape.openPrefix.empty() || !std::string_view(key).starts_with(shape.openPrefix)) {
-      std::string known;
       std::vector<std::string_view> names;
-      for (const Field& f : shape.fields) {
-        known += (known.empty() ? "" : ", ") + std::string(f.key);
-        names.push_back(f.key);
-      }
-      if (!shape.openPrefix.empty()) known += ", or " + std::string(shape.openPrefix) + "…";
+      names.reserve(shape.fields.size() + shape.known.size());
+      for (const Field& f : shape.fields) names.push_back(f.key);
       names.insert(names.end(), shape.known.begin(), shape.known.end());
       std::string message = "unknown key";
-      if (auto like = lookalike(key, names)) message += " (\"" + std::string(*like) + "\" misspelt?)";
-      message.append("; expected one of ").append(known);
-      out.push_back({at, message});
+      if (auto like = lookalike(key, names)) message.append(" (\"").append(*like).append("\" misspelt?)");
+      message.append("; expected one of ");
+      for (const Field& f : shape.fields) {
+        if (&f != shape.fields.data()) message.append(", ");
+        message.append(f.key);
+      }
+      if (!shape.openPrefix.empty()) message.append(", or ").append(shape.openPrefix).append("…");
+      out.push_back({at, std::move(message)});
     } else if (!isKnown(key, shape.known)) {
       // The platform's own keys are taken as they are: one that looks like a known one misspelt
       // is most likely a mistake that reads as a missing attribute.
@@ -960,7 +997,7 @@ void walkObject(const Json& v, const Shape& shape, const std::string& path, std:
   }
 }
 
-void walk(const Json& v, const Shape& shape, const std::string& path, std::vector<Problem>& out) {
+void walk(const Json& v, const Shape& shape, std::string& path, std::vector<Problem>& out) {
   switch (shape.kind) {
     case Kind::any:
       return;
@@ -1011,7 +1048,10 @@ void walk(const Json& v, const Shape& shape, const std::string& path, std::vecto
       return walkObject(v, shape, path, out);
     case Kind::array:
       if (!v.is_array()) return shape.othersAsIs ? void() : expected(v, shape, path, out);
-      for (std::size_t i = 0; i < v.size(); ++i) walk(v[i], *shape.items, indexPath(path, i), out);
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        const PathStep at(path, i);
+        walk(v[i], *shape.items, path, out);
+      }
       return;
     case Kind::either: {
       std::vector<Problem> best;
@@ -1049,11 +1089,20 @@ std::optional<std::string_view> lookalike(std::string_view key, std::span<const 
   const std::size_t allowed = key.size() <= 4 ? 1 : 2;
   std::optional<std::string_view> best;
   std::size_t bestDistance = allowed + 1;
-  std::vector<std::size_t> row;
+  // The names are the platform's own, short: a row on the stack serves them, one on the heap any
+  // longer name.
+  constexpr std::size_t shortName = 63;
+  std::array<std::size_t, shortName + 1> shortRow{};
+  std::vector<std::size_t> longRow;
   for (std::string_view n : names) {
     if (n == key) return std::nullopt;
     // Only a name closer than the best so far replaces it.
     if (bestDistance == 0) continue;
+    std::span<std::size_t> row(shortRow);
+    if (n.size() > shortName) {
+      longRow.resize(n.size() + 1);
+      row = longRow;
+    }
     const std::size_t d = distance(key, n, bestDistance - 1, row);
     if (d < bestDistance) {
       best = n;
@@ -1076,7 +1125,8 @@ std::vector<Problem> check(std::string_view text) {
   std::vector<Problem> out;
   Shape top = world;
   top.fields = areas();
-  walk(*parsed, top, "$", out);
+  std::string path = "$";
+  walk(*parsed, top, path, out);
   return out;
 }
 
