@@ -152,10 +152,20 @@ void countRequest(sim::CountSlot& slot, std::string_view call, const PidText& ap
 
 // The slot of the reads of one attribute of the application; `hash` is the attribute's nameHash.
 sim::CountSlot& readSlot(RequestCounts& counts, std::string_view attribute, std::size_t hash) {
-  for (RequestCounts::Read& read : counts.reads) {
+  std::uint32_t& recent = counts.recent[hash % counts.recent.size()];
+  if (recent != 0) {
+    RequestCounts::Read& read = counts.reads[recent - 1];
     if (read.hash == hash && read.attribute == attribute) return read.slot;
   }
+  for (std::size_t i = 0; i < counts.reads.size(); ++i) {
+    RequestCounts::Read& read = counts.reads[i];
+    if (read.hash == hash && read.attribute == attribute) {
+      recent = static_cast<std::uint32_t>(i + 1);
+      return read.slot;
+    }
+  }
   counts.reads.push_back({std::string(attribute), hash, {}});
+  recent = static_cast<std::uint32_t>(counts.reads.size());
   return counts.reads.back().slot;
 }
 

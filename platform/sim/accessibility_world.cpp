@@ -138,19 +138,56 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
   node.parent = parent;
   node.window = isWindow ? index : window;
   node.traceId = "#" + std::to_string(index);
+  // The node's structure keys, found in the one pass over its keys that takes its attributes.
+  const Json* id = nullptr;
+  const Json* frame = nullptr;
+  const Json* delay = nullptr;
+  const Json* gone = nullptr;
+  const Json* actions = nullptr;
+  const Json* writable = nullptr;
+  const Json* children = nullptr;
   if (given.is_object()) {
     for (auto it = given.begin(); it != given.end(); ++it) {
-      if (it.key().rfind("AX", 0) == 0)
-        node.attributes.push_back({it.key(), nameHash(it.key()), parseAnswer(it.value(), tree.pid)});
+      const std::string& key = it.key();
+      if (key.starts_with("AX")) {
+        node.attributes.push_back({key, nameHash(key), parseAnswer(it.value(), tree.pid)});
+        continue;
+      }
+      const Json* const value = &it.value();
+      switch (key.size()) {
+        case 2:
+          if (key == "id") id = value;
+          break;
+        case 4:
+          if (key == "gone") gone = value;
+          break;
+        case 5:
+          if (key == "frame")
+            frame = value;
+          else if (key == "delay")
+            delay = value;
+          break;
+        case 7:
+          if (key == "actions") actions = value;
+          break;
+        case 8:
+          if (key == "writable")
+            writable = value;
+          else if (key == "children")
+            children = value;
+          break;
+        default:
+          break;
+      }
     }
-    if (const Json* id = sim::member(given, "id"); id && id->is_string()) {
+    if (id && id->is_string()) {
       node.traceId = id->get<std::string>();
       tree.ids.emplace(node.traceId, index);
     }
-    node.frame = rectIn(sim::member(given, "frame"));
-    node.delay = delayIn(sim::member(given, "delay"));
-    if (const Json* g = sim::member(given, "gone"); g && g->is_boolean()) node.gone = g->get<bool>();
-    if (const Json* actions = sim::member(given, "actions"); actions && actions->is_object()) {
+    node.frame = rectIn(frame);
+    node.delay = delayIn(delay);
+    if (gone && gone->is_boolean()) node.gone = gone->get<bool>();
+    if (actions && actions->is_object()) {
       for (auto it = actions->begin(); it != actions->end(); ++it) {
         Answer a;
         a.code = it.value().is_object() ? codeIn(sim::member(it.value(), "code"), ::ax::success)
@@ -159,7 +196,7 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
         node.actions.emplace_back(it.key(), std::move(a));
       }
     }
-    if (const Json* w = sim::member(given, "writable"); w && w->is_boolean()) node.writable = w->get<bool>();
+    if (writable && writable->is_boolean()) node.writable = writable->get<bool>();
   }
   // Lookups find the element where it is: its "AXPosition" and "AXSize" where given and readable,
   // the frame shorthand otherwise.
@@ -175,7 +212,6 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
     node.hitFrame = geometry::Rect{position ? position[0] : node.frame->x, position ? position[1] : node.frame->y,
                                    size ? size[0] : node.frame->width, size ? size[1] : node.frame->height};
   }
-  const Json* children = sim::member(given, "children");
   tree.nodes[index] = std::move(node);
   if (children && children->is_array()) {
     tree.nodes[index].hasChildren = true;
@@ -300,6 +336,7 @@ Cache& current() {
   if (c.built && c.generation == g) return c;
   c.trees.clear();
   c.entries.clear();
+  c.lastTree = nullptr;
   c.built = true;
   c.generation = g;
   const Json& w = sim::world();
@@ -319,9 +356,16 @@ Cache& current() {
 }
 
 Tree* treeOf(Cache& c, std::int32_t pid) {
-  if (auto t = c.trees.find(pid); t != c.trees.end()) return &t->second;
+  if (c.lastTree && c.lastPid == pid) return c.lastTree;
+  if (auto t = c.trees.find(pid); t != c.trees.end()) {
+    c.lastPid = pid;
+    c.lastTree = &t->second;
+    return c.lastTree;
+  }
   Tree* first = typeTree(c, pid);
   if (!first) return nullptr;
+  c.lastPid = pid;
+  c.lastTree = first;
   // The references are resolved once the trees they name are typed, those trees' own in turn.
   std::vector<Tree*> typed = {first};
   while (!typed.empty()) {

@@ -8,6 +8,7 @@
 #include "platform/json.h"
 #include "platform/sim/world.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -92,6 +93,9 @@ struct RequestCounts {
   };
   sim::CountSlot requests;
   std::vector<Read> reads;
+  // Where the attribute last found under each hash bucket sits in `reads` (plus one; 0: none), so a
+  // read of an attribute read before finds its slot at once rather than by a walk over `reads`.
+  std::array<std::uint32_t, 16> recent{};
 };
 
 struct Tree {
@@ -116,6 +120,10 @@ struct Cache {
   // (treeOf), with those of the applications its answers name.
   std::unordered_map<std::int32_t, std::size_t> entries;
   std::unordered_map<std::int32_t, Tree> trees;
+  // The tree found last (treeOf), so the reads of one application find it without a lookup; the
+  // map's entries stay where they are until it is cleared with the world.
+  std::int32_t lastPid = 0;
+  Tree* lastTree = nullptr;
   std::uint64_t tracedGeneration = 0;
   bool tracing = false;
   bool reportTraced = false;  // sim::tracing() as the world was typed: fixed once the world loads
