@@ -1,15 +1,16 @@
-// Live mode's clip from standard input: any bytes through a real pipe. A transcript comes back
-// exactly for a non-empty clip of even length, and the analyser sees every sample.
+// Live mode's clip from standard input: any bytes, read to their end through a file descriptor (a
+// memory file made once and filled again for each run). A transcript comes back exactly for a
+// non-empty clip of even length, and the analyser sees every sample.
 #include "platform/sim/world.h"
 #include "voice/live.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 60000) return 0;  // stays within one pipe buffer
   // One world for every run, made on the first: each run leaves it as it found it, its record
   // emptied again (what the simulation builds from the world is kept; transcription reads only the
   // world and records the clip).
@@ -31,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunEnd& operator=(const RunEnd&) = delete;
     ~RunEnd() { sim::clearRecord(); }
   } runEnd;
-  int fds[2];
-  if (::pipe(fds) != 0) return 0;
-  if (::write(fds[1], data, size) != static_cast<ssize_t>(size)) std::abort();
-  ::close(fds[1]);
-  auto transcript = voice::transcribeLive("en_US", fds[0]);
-  ::close(fds[0]);
+  // Made once: a pipe made, filled and closed for each run cost more than the transcription did.
+  static const int clipFile = ::memfd_create("clip", MFD_CLOEXEC);
+  if (clipFile < 0) std::abort();
+  if (::pwrite(clipFile, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  if (::ftruncate(clipFile, static_cast<off_t>(size)) != 0 || ::lseek(clipFile, 0, SEEK_SET) != 0) std::abort();
+  auto transcript = voice::transcribeLive("en_US", clipFile);
   const bool usable = size > 0 && size % 2 == 0;
   if (transcript.has_value() != usable) std::abort();
   if (transcript && *transcript != "heard") std::abort();
