@@ -35,8 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Made once: a pipe made, filled and closed for each run cost more than the transcription did.
   static const int clipFile = ::memfd_create("clip", MFD_CLOEXEC);
   if (clipFile < 0) std::abort();
+  // Writing extends the file to a longer clip; only a shorter one than the last needs it cut.
+  static std::size_t filled = 0;
   if (::pwrite(clipFile, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-  if (::ftruncate(clipFile, static_cast<off_t>(size)) != 0 || ::lseek(clipFile, 0, SEEK_SET) != 0) std::abort();
+  if (size < filled && ::ftruncate(clipFile, static_cast<off_t>(size)) != 0) std::abort();
+  filled = size;
+  if (::lseek(clipFile, 0, SEEK_SET) != 0) std::abort();
   auto transcript = voice::transcribeLive("en_US", clipFile);
   const bool usable = size > 0 && size % 2 == 0;
   if (transcript.has_value() != usable) std::abort();

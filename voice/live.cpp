@@ -54,6 +54,8 @@ class Beside {
       started_ = true;
       std::thread([this] { serve(); }).detach();
     }
+    // Told once the lock is free, so that the kept thread does not wake only to wait for it.
+    g.unlock();
     worker_.notify_one();
   }
 
@@ -73,7 +75,9 @@ class Beside {
       work_();
       g.lock();
       work_ = nullptr;
+      g.unlock();
       callers_.notify_all();
+      g.lock();
     }
   }
 

@@ -218,8 +218,9 @@ std::optional<Error> Analyzer::finalizeAndFinishThroughEndOfInput() {
   {
     std::lock_guard<std::mutex> g(impl_->transcriber->m);
     impl_->transcriber->finished = true;
-    impl_->transcriber->cv.notify_all();
   }
+  // Told once the lock is free, so that a reader does not wake only to wait for it.
+  impl_->transcriber->cv.notify_all();
   return failure;
 }
 
