@@ -41,6 +41,9 @@ using sim::axworld::RequestCounts;
 using sim::axworld::SimValue;
 using sim::axworld::Tree;
 
+// The trace's name for an element the request names no node of.
+const std::string unknownElement;
+
 // The system-wide messaging time-out an element has until one is set on it.
 constexpr float defaultMessagingTimeout = 6.0f;
 
@@ -283,7 +286,6 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
   Tree* const tree = sim::axworld::treeOf(c, ref.pid);
   const Node* node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
-  static const std::string unknown;
   const PidText app(ref.pid);
   RequestCounts* counts = tree ? &tree->counts : nullptr;
   const std::size_t hash = sim::axworld::nameHash(attribute);
@@ -298,7 +300,7 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
     countRequest("ax.request:", app);
     countRequest("ax.read:", app, attribute);
   }
-  traceRequest(c, app, node ? node->traceId : unknown, attribute);
+  traceRequest(c, app, node ? node->traceId : unknownElement, attribute);
   if (auto code = sim::fault("ax.copyAttributeValue", errorCannotComplete, attribute)) return {*code, {Null{}}};
   // An application without a tree does not answer.
   if (!tree) return {errorCannotComplete, {Null{}}};
@@ -347,10 +349,9 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
   Tree* const tree = sim::axworld::treeOf(c, ref.pid);
   Node* node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
-  static const std::string unknown;
   // Appended rather than "=" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O3.
   const PidText app(ref.pid);
-  noteRequest(c, tree ? &tree->counts : nullptr, app, node ? node->traceId : unknown,
+  noteRequest(c, tree ? &tree->counts : nullptr, app, node ? node->traceId : unknownElement,
               std::string("=").append(attribute));
   countRequest("ax.write:", app, attribute);
   if (auto code = sim::fault("ax.setAttributeValue", errorCannotComplete, attribute)) return *code;
@@ -401,9 +402,8 @@ int performAction(const Element& element, std::string_view action) {
   Tree* const tree = sim::axworld::treeOf(c, ref.pid);
   const Node* node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
-  static const std::string unknown;
   const PidText app(ref.pid);
-  noteRequest(c, tree ? &tree->counts : nullptr, app, node ? node->traceId : unknown, action);
+  noteRequest(c, tree ? &tree->counts : nullptr, app, node ? node->traceId : unknownElement, action);
   countRequest("ax.performAction:", app, action);
   if (auto code = sim::fault("ax.performAction", errorCannotComplete, action)) return *code;
   if (!tree) return errorCannotComplete;

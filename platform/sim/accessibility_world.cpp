@@ -131,8 +131,8 @@ Answer parseAnswer(const Json& v, std::int32_t pid) {
 std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::uint32_t window, bool isWindow,
                       std::uint32_t place) {
   const std::uint32_t index = static_cast<std::uint32_t>(tree.nodes.size());
-  tree.nodes.emplace_back();
-  Node node;
+  // Typed in place: the node's children, added after it, may move it, and they come last.
+  Node& node = tree.nodes.emplace_back();
   node.place = place;
   node.inWindows = isWindow;
   node.parent = parent;
@@ -212,9 +212,9 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
     node.hitFrame = geometry::Rect{position ? position[0] : node.frame->x, position ? position[1] : node.frame->y,
                                    size ? size[0] : node.frame->width, size ? size[1] : node.frame->height};
   }
-  tree.nodes[index] = std::move(node);
   if (children && children->is_array()) {
-    tree.nodes[index].hasChildren = true;
+    node.hasChildren = true;
+    node.children.reserve(children->size());
     std::uint32_t k = 0;
     for (const Json& child : *children) {
       const std::uint32_t c = addNode(tree, child, index, isWindow ? index : window, false, k++);

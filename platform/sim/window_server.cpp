@@ -29,6 +29,7 @@ std::optional<Json> copyWindowInfo(std::uint32_t options, std::uint32_t relative
   if (!list->is_array()) return *list;
   const bool one = (options & optionIncludingWindow) != 0 && (options & optionOnScreenOnly) == 0;
   Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(list->size());
   for (const Json& entry : *list) {
     if (!entry.is_object()) {
       // Kept, so that a malformed answer reaches the helper.
