@@ -917,25 +917,31 @@ void walk(const Json& v, const Shape& shape, std::string& path, std::vector<Prob
 
 // Edits (insertions, deletions, substitutions, letter case aside) between two short names, when
 // there are at most `bound` of them; more than `bound` otherwise. `row` is the caller's buffer, of
-// one more entry than `b` has letters at least.
+// one more entry than `b` has letters at least. Only the band of `bound` entries either side of the
+// diagonal is worked out: an entry outside it is more than `bound` edits away.
 std::size_t distance(std::string_view a, std::string_view b, std::size_t bound, std::span<std::size_t> row) {
   // Each edit changes the length by one at most.
   if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > bound) return bound + 1;
+  const std::size_t beyond = bound + 1;
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    std::size_t least = row[0];
-    for (std::size_t j = 1; j <= b.size(); ++j) {
+    const std::size_t from = i > bound ? i - bound : 1;
+    const std::size_t to = std::min(b.size(), i + bound);
+    // Left of the band, this row's entry is beyond the bound (or the first column's own).
+    std::size_t diagonal = row[from - 1];
+    row[from - 1] = from == 1 ? i : beyond;
+    std::size_t least = row[from - 1];
+    for (std::size_t j = from; j <= to; ++j) {
+      // Right of the band, the row above holds its first entries, each beyond the bound there.
       const std::size_t above = row[j];
       const bool same =
           std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       least = std::min(least, row[j]);
       diagonal = above;
     }
     // Entries never fall from one row to the next: past the bound here, past it at the end.
-    if (least > bound) return bound + 1;
+    if (least > bound) return beyond;
   }
   return row[b.size()];
 }
