@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One world for every run, made on the first: each run leaves it as it found it, its record
   // emptied again (what the simulation builds from the world is kept; transcription reads only the
-  // world and records the clip).
+  // world and records the clip, never the record).
   static const bool made = [] {
     sim::reset(Json{{"transcriber",
                      {{"available", true},
@@ -25,12 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)made;
   // What this run recorded is freed within it: freed by the next run instead, a run that records
   // more than the last one would leave more allocations than frees, which libFuzzer takes for a
-  // possible leak and answers by running the input again to check for leaks.
+  // possible leak and answers by running the input again to check for leaks. The record's place in
+  // the world and its room stay for the next run, which records as much again.
   struct RunEnd {
     RunEnd() = default;
     RunEnd(const RunEnd&) = delete;
     RunEnd& operator=(const RunEnd&) = delete;
-    ~RunEnd() { sim::clearRecord(); }
+    ~RunEnd() {
+      auto guard = sim::lock();
+      Json& world = sim::world();
+      if (auto record = world.find("record"); record != world.end() && record->is_array())
+        record->get_ref<Json::array_t&>().clear();
+      else
+        sim::clearRecord();
+    }
   } runEnd;
   // Made once: a pipe made, filled and closed for each run cost more than the transcription did.
   static const int clipFile = ::memfd_create("clip", MFD_CLOEXEC);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -24,6 +25,27 @@ const Json& audioSection() { return sim::voice::section("audio"); }
 bool flag(const char* key) {
   const Json* v = sim::member(audioSection(), key);
   return v && v->is_boolean() && v->get<bool>();
+}
+
+// The failures every format and buffer made asks about, read once per world generation: a live
+// clip makes one of each.
+struct MadeFailures {
+  bool built = false;
+  std::uint64_t generation = 0;
+  bool formatFails = false;
+  bool bufferFails = false;
+};
+
+// The failures the current world sets. Call with sim::lock() held.
+const MadeFailures& madeFailures() {
+  static MadeFailures m;
+  const std::uint64_t g = sim::generation();
+  if (m.built && m.generation == g) return m;
+  m.built = true;
+  m.generation = g;
+  m.formatFails = flag("formatFails");
+  m.bufferFails = flag("bufferFails");
+  return m;
 }
 
 // The permission as the world keeps it, without the check's own count or faults.
@@ -67,7 +89,7 @@ void requestMicrophoneAccess(std::function<void(bool)> done) {
 
 std::optional<Format> makeFormat(CommonFormat common, double sampleRate, std::uint32_t channels, bool interleaved) {
   auto guard = sim::lock();
-  if (flag("formatFails") || sim::fault("audio.makeFormat", sim::noCode)) return std::nullopt;
+  if (madeFailures().formatFails || sim::fault("audio.makeFormat", sim::noCode)) return std::nullopt;
   if (common == CommonFormat::other || !(sampleRate > 0) || !std::isfinite(sampleRate) || channels == 0 ||
       channels > maxChannels)
     return std::nullopt;
@@ -79,7 +101,7 @@ PCMBuffer::PCMBuffer(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 std::optional<PCMBuffer> PCMBuffer::make(const Format& format, std::uint32_t frameCapacity) {
   {
     auto guard = sim::lock();
-    if (flag("bufferFails") || sim::fault("audio.makeBuffer", sim::noCode)) return std::nullopt;
+    if (madeFailures().bufferFails || sim::fault("audio.makeBuffer", sim::noCode)) return std::nullopt;
   }
   if (frameCapacity == 0 || format.channelCount == 0 || format.channelCount > maxChannels) return std::nullopt;
   auto impl = std::make_shared<Impl>();
@@ -87,7 +109,7 @@ std::optional<PCMBuffer> PCMBuffer::make(const Format& format, std::uint32_t fra
   impl->capacity = frameCapacity;
   // Only 16-bit buffers carry samples here: nothing in the simulation reads float audio.
   if (format.commonFormat == CommonFormat::int16)
-    impl->samples.assign(static_cast<std::size_t>(frameCapacity) * format.channelCount, 0);
+    impl->samples = std::make_unique<std::int16_t[]>(static_cast<std::size_t>(frameCapacity) * format.channelCount);
   return PCMBuffer(std::move(impl));
 }
 
@@ -97,8 +119,8 @@ std::uint32_t PCMBuffer::frameLength() const { return impl_->length; }
 void PCMBuffer::setFrameLength(std::uint32_t frames) { impl_->length = std::min(frames, impl_->capacity); }
 
 std::int16_t* PCMBuffer::int16ChannelData(std::uint32_t channel) const {
-  if (impl_->samples.empty() || channel >= impl_->format.channelCount) return nullptr;
-  return impl_->samples.data() + static_cast<std::size_t>(channel) * impl_->capacity;
+  if (!impl_->samples || channel >= impl_->format.channelCount) return nullptr;
+  return impl_->samples.get() + static_cast<std::size_t>(channel) * impl_->capacity;
 }
 
 struct Engine::Impl {

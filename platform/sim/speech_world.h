@@ -8,6 +8,7 @@
 #include "platform/speech.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,5 +49,7 @@ struct audio::PCMBuffer::Impl {
   Format format;
   std::uint32_t capacity = 0;
   std::uint32_t length = 0;
-  std::vector<std::int16_t> samples;  // capacity * channels, channel after channel
+  // capacity * channels, channel after channel, made zero at once (element by element, an
+  // instrumented build compares each step of the fill); none unless the buffer holds 16-bit audio.
+  std::unique_ptr<std::int16_t[]> samples;
 };

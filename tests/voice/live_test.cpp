@@ -1,6 +1,7 @@
 // Live transcription in the process, over worlds replaced between clips: each clip is transcribed
 // from the world as it is then, and the calls it makes are counted in that world's counts.
 #include "voice/live.h"
+#include "platform/audio.h"
 #include "platform/sim/world.h"
 #include "platform/speech.h"
 
@@ -88,6 +89,48 @@ TEST(LiveWorld, EachWorldCountsItsOwnCalls) {
   EXPECT_EQ(transcribe("en_US"), "two");
   EXPECT_EQ(sim::counted("transcriber.supportedLocale"), 1u);
   EXPECT_EQ(sim::counted("transcriber.installedLocales"), 1u);
+}
+
+TEST(LiveWorld, AReplacedWorldsAudioFailuresAreSeen) {
+  sim::reset(transcriberWorld("en_US", "heard"));
+  const auto format = audio::makeFormat(audio::CommonFormat::int16, voice::clipSampleRate, 1, false);
+  ASSERT_TRUE(format.has_value());
+  EXPECT_TRUE(audio::PCMBuffer::make(*format, 2).has_value());
+
+  Json failing = transcriberWorld("en_US", "heard");
+  failing["audio"] = {{"formatFails", true}};
+  sim::reset(failing);
+  EXPECT_FALSE(audio::makeFormat(audio::CommonFormat::int16, voice::clipSampleRate, 1, false).has_value());
+  EXPECT_TRUE(audio::PCMBuffer::make(*format, 2).has_value());
+  EXPECT_EQ(transcribe("en_US"), std::nullopt);
+
+  failing["audio"] = {{"bufferFails", true}};
+  sim::reset(failing);
+  EXPECT_TRUE(audio::makeFormat(audio::CommonFormat::int16, voice::clipSampleRate, 1, false).has_value());
+  EXPECT_FALSE(audio::PCMBuffer::make(*format, 2).has_value());
+  EXPECT_EQ(transcribe("en_US"), std::nullopt);
+
+  sim::reset(transcriberWorld("en_US", "heard"));
+  EXPECT_EQ(transcribe("en_US"), "heard");
+}
+
+TEST(LiveWorld, ANewSixteenBitBufferHoldsSilence) {
+  sim::reset(Json::object());
+  const auto format = audio::makeFormat(audio::CommonFormat::int16, voice::clipSampleRate, 2, false);
+  ASSERT_TRUE(format.has_value());
+  auto buffer = audio::PCMBuffer::make(*format, 3);
+  ASSERT_TRUE(buffer.has_value());
+  for (std::uint32_t channel = 0; channel < 2; ++channel) {
+    const std::int16_t* samples = buffer->int16ChannelData(channel);
+    ASSERT_NE(samples, nullptr);
+    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(samples[i], 0);
+  }
+  EXPECT_EQ(buffer->int16ChannelData(2), nullptr);
+  const auto floats = audio::makeFormat(audio::CommonFormat::float32, voice::clipSampleRate, 1, false);
+  ASSERT_TRUE(floats.has_value());
+  auto floatBuffer = audio::PCMBuffer::make(*floats, 3);
+  ASSERT_TRUE(floatBuffer.has_value());
+  EXPECT_EQ(floatBuffer->int16ChannelData(0), nullptr);
 }
 
 }  // namespace
