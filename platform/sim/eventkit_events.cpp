@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace eventkit {
@@ -43,49 +44,55 @@ int monthLength(std::int64_t y, int m) {
 // wall times of a stretch without a change of offset are read by arithmetic. Between two changes
 // the calendar reads a wall time L as L minus the offset there; that is taken only for instants
 // two days or more from either change (more than any offset), elsewhere the calendar itself reads
-// it. So every occurrence gets the instant the calendar would give.
+// it. Before the Gregorian calendar's first full year the calendar reads a wall time's fields as
+// a Julian date, which lies a whole number of days from the same fields' proleptic Gregorian day;
+// that number changes only on the 1st of March of a century year that is a Julian leap year and
+// no Gregorian one, so between two such days (in a zone whose offset has not yet changed) the
+// calendar's instant is again the wall time less one fixed offset. So every occurrence gets the
+// instant the calendar would give.
 class Zone {
  public:
   explicit Zone(dates::ZoneCalendar calendar, std::string_view id) : calendar_(std::move(calendar)) {
     zone_.reset(icu::TimeZone::createTimeZone(
         icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<std::int32_t>(id.size())))));
     rules_ = dynamic_cast<const icu::BasicTimeZone*>(zone_.get());
+    earlyOffset_ = earlyOffset();
   }
 
   const dates::ZoneCalendar& calendar() const { return calendar_; }
 
-  // The stretch last read by the calendar: UTC milliseconds from `from` to `to` (both in it), where
-  // the zone's clock is `offset` milliseconds ahead. Empty when from > to.
+  // A stretch of wall times read by arithmetic: UTC milliseconds from `from` to `to` (both in it),
+  // where the zone's clock (counted in proleptic Gregorian days) is `offset` milliseconds ahead.
+  // Empty when from > to.
   struct Stretch {
     std::int64_t from = 1;
     std::int64_t to = 0;
     std::int64_t offset = 0;
     // The changes of offset before and after it (milliseconds): between them the offset holds.
+    // None for a stretch of Julian dates, which is found by its wall times.
     double lastChange = 1;
     double nextChange = 0;
     bool holds(std::int64_t utc) const { return utc >= from && utc <= to; }
   };
-  // The stretch taken last.
-  const Stretch& stretch() const { return stretches_.front(); }
+  // The kept stretch that holds the wall time `clock` (milliseconds on the zone's clock), if any:
+  // at most one does, as stretches lie two margins apart, more than offsets differ.
+  const Stretch* holding(std::int64_t clock) const {
+    for (const Stretch& stretch : stretches_)
+      if (stretch.holds(clock - stretch.offset)) return &stretch;
+    return nullptr;
+  }
 
   // The instant of UTC milliseconds and nanoseconds past them, as the calendar writes it.
   static double instant(std::int64_t utc, std::int64_t nanosecond) {
     return static_cast<double>(utc) / 1000.0 + static_cast<double>(nanosecond) / 1e9;
   }
 
-  // The wall time's milliseconds on the zone's clock, when arithmetic may read it.
-  static std::optional<std::int64_t> plainMillis(const dates::Components& c) {
-    if (!c.hour || c.year < firstPlainYear || c.year > lastPlainYear) return std::nullopt;
-    const std::int64_t day = civil::daysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day));
-    return ((day * 86400 + *c.hour * 3600 + c.minute * 60 + c.second) * 1000);
-  }
-
   // ZoneCalendar::date, the same instant.
   std::optional<double> date(const dates::Components& c) {
     if (auto millis = plainMillis(c)) {
-      // At most one stretch holds a wall time: stretches lie two margins apart, more than offsets differ.
-      for (const Stretch& stretch : stretches_)
-        if (const std::int64_t utc = *millis - stretch.offset; stretch.holds(utc)) return instant(utc, c.nanosecond);
+      if (const Stretch* stretch = holding(*millis)) return instant(*millis - stretch->offset, c.nanosecond);
+      if (c.year <= lastJulianYear) return instant(*millis - takeJulian(c).offset, c.nanosecond);
+      if (c.nanosecond >= 0 && c.nanosecond < 1000000000) return readWhole(*millis, c);
     }
     auto read = calendar_.date(c);
     if (read) settle(*read * 1000.0);
@@ -95,14 +102,100 @@ class Zone {
  private:
   // Two days, in milliseconds: more than any zone's offset.
   static constexpr std::int64_t margin = 2LL * 86400 * 1000;
-  // The years read by arithmetic: the calendar's Gregorian ones, with whole milliseconds exact.
-  static constexpr std::int64_t firstPlainYear = 1600;
+  static constexpr std::int64_t dayMillis = 86400LL * 1000;
+  // The years read by arithmetic: the calendar's Gregorian ones from its first full year, with
+  // whole milliseconds exact, and its Julian ones before the year of the change (in a zone whose
+  // offset changed in neither).
+  static constexpr std::int64_t firstPlainYear = 1583;
   static constexpr std::int64_t lastPlainYear = 9999;
+  static constexpr std::int64_t firstJulianYear = -9999;
+  static constexpr std::int64_t lastJulianYear = 1581;
+  // The first instant of the plain Gregorian years, in milliseconds.
+  static constexpr double firstPlain = static_cast<double>(civil::daysFromCivil(firstPlainYear, 1, 1)) * 86400000.0;
+
+  static constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+  }
+
+  // The zone's offset (milliseconds) before its first change, when no change comes before the
+  // plain Gregorian years and a margin into them.
+  std::optional<std::int64_t> earlyOffset() const {
+    if (!rules_) return std::nullopt;
+    icu::TimeZoneTransition change;
+    if (rules_->getPreviousTransition(firstPlain + static_cast<double>(margin), true, change)) return std::nullopt;
+    std::int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone_->getOffset(firstPlain, false, raw, dst, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return static_cast<std::int64_t>(raw) + dst;
+  }
+
+  // The wall time's milliseconds on the zone's clock, when arithmetic may read it.
+  std::optional<std::int64_t> plainMillis(const dates::Components& c) const {
+    if (!c.hour) return std::nullopt;
+    const bool gregorian = c.year >= firstPlainYear && c.year <= lastPlainYear;
+    const bool julian = earlyOffset_ && c.year >= firstJulianYear && c.year <= lastJulianYear;
+    if (!gregorian && !julian) return std::nullopt;
+    const std::int64_t day = civil::daysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day));
+    return ((day * 86400 + *c.hour * 3600 + c.minute * 60 + c.second) * 1000);
+  }
+
+  // Days from 1970-01-01 to the Julian date, as the calendar counts them.
+  static std::int64_t julianDays(std::int64_t y, int m, int d) {
+    static constexpr int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const bool leap = y % 4 == 0;
+    const std::int64_t jan1 = 365 * (y - 1) + floorDiv(y - 1, 4) - 719165;  // the day before 1 January
+    return jan1 + before[m - 1] + (leap && m > 2 ? 1 : 0) + d;
+  }
+
+  // A century year from which Julian and Gregorian dates of the same fields lie one more day apart.
+  static bool apart(std::int64_t y) { return y % 100 == 0 && y % 400 != 0; }
+
+  // Takes the stretch of Julian dates around the wall time (of a Julian year, in a zone with an
+  // early offset) as the last one: the days between the two 1sts of March around it where the
+  // Julian day moves against the Gregorian one, within the Julian years.
+  const Stretch& takeJulian(const dates::Components& c) {
+    const std::int64_t gregorian =
+        civil::daysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day));
+    const std::int64_t apartDays = julianDays(c.year, c.month, c.day) - gregorian;
+    const std::int64_t marchYear = c.month >= 3 ? c.year : c.year - 1;
+    std::int64_t low = floorDiv(marchYear, 100) * 100;
+    while (!apart(low)) low -= 100;
+    std::int64_t high = floorDiv(marchYear, 100) * 100 + 100;
+    while (!apart(high)) high += 100;
+    const std::int64_t first = std::max(civil::daysFromCivil(low, 3, 1), civil::daysFromCivil(firstJulianYear, 1, 1));
+    const std::int64_t end = std::min(civil::daysFromCivil(high, 3, 1), civil::daysFromCivil(lastJulianYear + 1, 1, 1));
+    Stretch taken;
+    taken.offset = *earlyOffset_ - apartDays * dayMillis;
+    taken.from = first * dayMillis - taken.offset;
+    taken.to = end * dayMillis - 1 - taken.offset;
+    std::rotate(stretches_.begin(), stretches_.end() - 1, stretches_.end());
+    stretches_.front() = taken;
+    return stretches_.front();
+  }
+
+  // The calendar's instant of a wall time of the plain years whose nanoseconds it accepts: read
+  // for its whole seconds (an instant of whole seconds, kept for the zone as the calendar gives it
+  // every time), the nanoseconds then added as the calendar adds them.
+  std::optional<double> readWhole(std::int64_t millis, const dates::Components& c) {
+    auto kept = reads_.find(millis);
+    if (kept == reads_.end()) {
+      dates::Components whole = c;
+      whole.nanosecond = 0;
+      auto read = calendar_.date(whole);
+      if (!read) return std::nullopt;
+      if (reads_.size() >= keptReads) reads_.clear();
+      kept = reads_.emplace(millis, *read).first;
+    }
+    const double seconds = kept->second;
+    settle(seconds * 1000.0);
+    return seconds + static_cast<double>(c.nanosecond) / 1e9;
+  }
 
   // Takes the stretch without a change of offset around the instant (milliseconds), when the
-  // instant is in the plain years, as the last one. A stretch once taken stays true: the last few
-  // are kept (an occurrence's start and end may lie in two), and one whose changes hold the
-  // instant is taken again without looking them up.
+  // instant is in the plain Gregorian years, as the last one. A stretch once taken stays true: the
+  // last few are kept (an occurrence's start and end may lie in two), and one whose changes hold
+  // the instant is taken again without looking them up, as is one the zone found before.
   void settle(double utc) {
     for (auto it = stretches_.begin(); it != stretches_.end(); ++it) {
       if (utc >= it->lastChange && utc < it->nextChange) {
@@ -110,8 +203,15 @@ class Zone {
         return;
       }
     }
+    if (auto found = known_.upper_bound(utc); found != known_.begin()) {
+      --found;
+      if (utc >= found->second.lastChange && utc < found->second.nextChange) {
+        std::rotate(stretches_.begin(), stretches_.end() - 1, stretches_.end());
+        stretches_.front() = found->second;
+        return;
+      }
+    }
     // Within the plain years, whatever the offset.
-    constexpr double firstPlain = static_cast<double>(civil::daysFromCivil(firstPlainYear, 1, 1)) * 86400000.0;
     constexpr double lastPlain = static_cast<double>(civil::daysFromCivil(lastPlainYear, 12, 31)) * 86400000.0;
     if (!rules_ || !(utc > firstPlain && utc < lastPlain)) return;
     std::int32_t raw = 0, dst = 0;
@@ -128,15 +228,22 @@ class Zone {
     taken.offset = static_cast<std::int64_t>(raw) + dst;
     std::rotate(stretches_.begin(), stretches_.end() - 1, stretches_.end());
     stretches_.front() = taken;
+    if (known_.size() < keptKnown) known_.emplace(taken.lastChange, taken);
   }
 
-  // How many stretches a zone keeps.
+  // How many stretches a zone keeps at hand, how many it remembers (by their change before), and
+  // how many of the calendar's readings (its list is begun again when full).
   static constexpr std::size_t keptStretches = 4;
+  static constexpr std::size_t keptKnown = 4096;
+  static constexpr std::size_t keptReads = 16384;
 
   dates::ZoneCalendar calendar_;
   std::unique_ptr<icu::TimeZone> zone_;
   const icu::BasicTimeZone* rules_ = nullptr;
+  std::optional<std::int64_t> earlyOffset_;
   std::array<Stretch, keptStretches> stretches_{};
+  std::map<double, Stretch> known_;
+  std::unordered_map<std::int64_t, double> reads_;
 };
 
 // The zones, each made on first use and kept for the process: a zone's rules never change while it
@@ -389,10 +496,11 @@ std::int64_t firstWhere(std::int64_t from, std::int64_t to, const Test& test) {
 // looked at, then ending the series (its count, `until`, the range's end, a date the calendar
 // cannot give) or given unless deleted, detached (given from its change) or outside the range.
 //
-// Where the zone's offset holds, a daily or weekly series of whole seconds moves by the same
-// milliseconds each step, so a stretch of steps is taken at once with what each step would give:
-// its starts and ends grow with the step, so where the series ends and where the range begins are
-// found by halving, and each deleted or detached start by the one step it can fall on.
+// Where the zone's stretches of its starts and of its ends hold (one stretch or two), a daily or
+// weekly series of whole seconds moves by the same milliseconds each step, so a run of steps is
+// taken at once with what each step would give: its starts and ends grow with the step, so where
+// the series ends and where the range begins are found by halving, and each deleted or detached
+// start by the one step it can fall on.
 Expansion expand(const Walk& w, Zone& zone, std::int64_t k, std::size_t keep) {
   Expansion x;
   const Rule& r = w.rule;
@@ -424,15 +532,22 @@ Expansion expand(const Walk& w, Zone& zone, std::int64_t k, std::size_t keep) {
 
   while (given < maxOccurrencesPerFetch) {
     if (r.count && k >= *r.count) break;
-    const Zone::Stretch& stretch = zone.stretch();
-    const std::int64_t startUtc = startClock - stretch.offset;  // at step 0
-    const std::int64_t endUtc = endClock - stretch.offset;
-    if (bounded && k < dayBound / stepDays && stretch.holds(startUtc + k * stepMillis) &&
-        stretch.holds(endUtc + k * stepMillis)) {
+    // The kept stretches that hold this step's start and end (an occurrence may begin in one and
+    // end in another).
+    const Zone::Stretch* startStretch = nullptr;
+    const Zone::Stretch* endStretch = nullptr;
+    if (bounded && k < dayBound / stepDays) {
+      startStretch = zone.holding(startClock + k * stepMillis);
+      endStretch = startStretch ? zone.holding(endClock + k * stepMillis) : nullptr;
+    }
+    if (startStretch && endStretch) {
+      const std::int64_t startUtc = startClock - startStretch->offset;  // at step 0
+      const std::int64_t endUtc = endClock - endStretch->offset;
       const auto startOf = [&](std::int64_t i) { return Zone::instant(startUtc + i * stepMillis, 0); };
       const auto endOf = [&](std::int64_t i) { return Zone::instant(endUtc + i * stepMillis, 0); };
-      // The steps up to `stop` lie in the stretch (and within the count).
-      std::int64_t stop = std::min((stretch.to - startUtc) / stepMillis, (stretch.to - endUtc) / stepMillis) + 1;
+      // The steps up to `stop` lie in the stretches (and within the count).
+      std::int64_t stop =
+          std::min((startStretch->to - startUtc) / stepMillis, (endStretch->to - endUtc) / stepMillis) + 1;
       if (r.count) stop = std::min(stop, *r.count);
       // The step that ends the series, or `stop`.
       const std::int64_t ends = firstWhere(k, stop, [&](std::int64_t i) {

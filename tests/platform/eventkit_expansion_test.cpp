@@ -1,11 +1,20 @@
-// The simulated event store's series expansion: it starts near the range asked for, and skips the
-// days a month or year does not have.
+// The simulated event store's series expansion: it starts near the range asked for, skips the
+// days a month or year does not have, and gives each occurrence the instant the zone's calendar
+// gives its wall time.
 #include "platform/dates.h"
 #include "platform/eventkit.h"
+#include "platform/foundation/civil_days.h"
 #include "platform/sim/world.h"
 #include "tests/support/world_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -136,6 +145,90 @@ TEST_F(EventKitExpansion, AFetchForTheEarliestGivesThoseAndStepsAsTheWholeFetch)
     EXPECT_EQ(given, open) << to;
   }
   EXPECT_EQ(sim::counted("eventkit.eventsMatching"), 1u);
+}
+
+// Each occurrence's start and end are the instants the zone's calendar gives the wall times the
+// steps reach: series of Julian dates (across the 1sts of March where the Julian calendar keeps a
+// leap day the Gregorian one drops, and across the change of calendars), whose events end in
+// other years or after daylight-saving changes, daily and weekly.
+TEST_F(EventKitExpansion, EveryOccurrenceHasTheCalendarsInstantOfItsWallTime) {
+  struct Case {
+    const char* zone;
+    const char* start;
+    const char* end;
+    const char* frequency;
+    int count;
+  } cases[] = {
+      {"Europe/Berlin", "1499-12-01T10:00:00", "1499-12-01T11:30:00", "daily", 400},
+      {"America/Havana", "0494-03-08T00:00:00", "2025-03-08T23:59:59", "daily", 400},
+      {"America/New_York", "1299-11-20T23:30:00", "2023-09-01T12:00:00", "daily", 900},
+      {"Asia/Kolkata", "-0101-02-01T06:15:00", "0100-02-01T06:15:00", "weekly", 60},
+      {"Europe/Paris", "1581-06-01T08:00:00", "1581-06-03T08:00:00", "weekly", 120},
+      {"GMT", "1099-12-31T23:59:59", "1700-01-01T00:00:00", "daily", 800},
+  };
+  for (const auto& k : cases) {
+    const auto calendar = dates::ZoneCalendar::make(k.zone);
+    ASSERT_TRUE(calendar) << k.zone;
+    // The wall time's fields, as the store reads a text of them.
+    const auto fields = [](const char* text) {
+      dates::Components c;
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+      EXPECT_EQ(std::sscanf(text, "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &se), 6) << text;
+      c.year = y;
+      c.month = mo;
+      c.day = d;
+      c.hour = h;
+      c.minute = mi;
+      c.second = se;
+      return c;
+    };
+    const auto startFields = fields(k.start);
+    const auto endFields = fields(k.end);
+    const auto start = calendar->date(startFields);
+    const auto end = calendar->date(endFields);
+    ASSERT_TRUE(start && end) << k.start;
+    useWorld({{"timeZone", "GMT"},
+              {"eventkit",
+               {{"calendars", {{{"id", "c"}, {"entityTypes", 1}}}},
+                {"events",
+                 {{{"id", "s"},
+                   {"calendar", "c"},
+                   {"timeZone", k.zone},
+                   {"start", *start},
+                   {"end", *end},
+                   {"recurrence", {{"frequency", k.frequency}, {"count", k.count}}}}}}}}});
+    auto store = eventkit::newStore();
+    eventkit::Calendar c;
+    c.calendarIdentifier = "c";
+    const auto events = eventkit::eventsMatching(store, eventkit::predicateForEvents(store, -1e12, 1e12, {c}));
+    // The steps the calendar's fields of the first occurrence reach, read by the calendar.
+    const auto startWall = calendar->components(*start);
+    const auto endWall = calendar->components(*end);
+    ASSERT_TRUE(startWall && endWall);
+    const auto days = [](const dates::Components& w) {
+      return civil::daysFromCivil(w.year, static_cast<unsigned>(w.month), static_cast<unsigned>(w.day));
+    };
+    const std::int64_t step = std::string_view(k.frequency) == "weekly" ? 7 : 1;
+    std::vector<std::pair<double, double>> expected;
+    for (std::int64_t i = 0; i < k.count; ++i) {
+      const auto at = [&](dates::Components w) {
+        const auto day = civil::civilFromDays(days(w) + i * step);
+        w.year = day.year;
+        w.month = static_cast<int>(day.month);
+        w.day = static_cast<int>(day.day);
+        return calendar->date(w);
+      };
+      const auto s = at(*startWall);
+      const auto e = at(*endWall);
+      ASSERT_TRUE(s && e);
+      expected.emplace_back(*s, *e);
+    }
+    // Given in time order (steps across the change of calendars may come out of it).
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<double, double>> given;
+    for (const auto& e : events) given.emplace_back(e.startDate, e.endDate);
+    EXPECT_EQ(given, expected) << k.zone << " " << k.start;
+  }
 }
 
 }  // namespace
