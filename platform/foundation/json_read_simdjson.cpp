@@ -4,6 +4,10 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace json {
 namespace {
@@ -46,8 +50,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // What the numbers of a text simdjson refused are, outside its strings.
 enum class Numbers {
   malformed,     // one breaks the JSON grammar or runs into what cannot follow a number
+  beyondRange,   // one is beyond a double's range, as the plain reader reads it
   beyond64Bits,  // some are integers beyond 64 bits, each written in `decimals` as a decimal
-  otherwise,     // neither: a number beyond a double's range, or one the plain reader must judge
+  otherwise,     // none of these: one the plain reader must judge
 };
 
 // Whether an integer's digits (a '-' before them when negative), well formed, fit in 64 bits: an
@@ -59,9 +64,21 @@ bool fits64Bits(std::string_view integer) {
   return digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit);
 }
 
+// Whether the plain reader reads the number, well formed, as beyond a double's range: it converts
+// the text with strtod, the locale's decimal point written for the full stop, as this does.
+bool beyondRange(std::string_view number) {
+  std::string text(number);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
+  if (const char point = *std::localeconv()->decimal_point; point != '.')
+    std::replace(text.begin(), text.end(), '.', point);
+  return std::isinf(std::strtod(text.c_str(), nullptr));
+}
+
 // Reads the numbers of the text outside its strings. In a JSON text every '-' or digit outside a
 // string begins a number, so for any JSON text this finds nothing malformed; a text it is unsure of
-// is left to the plain reader. When integers beyond 64 bits are found, `decimals` is the text with
+// is left to the plain reader. A number beyond a double's range refuses any text: the plain reader
+// refuses it where it reads it as a value, and the text elsewhere. When integers beyond 64 bits are
+// found, `decimals` is the text with
 // ".0" after each of them: the same numbers, now of a kind simdjson reads (as the double nearest
 // each, as the plain reader reads such an integer), and everything else as it was.
 Numbers readNumbers(std::string_view text, std::string& decimals) {
@@ -84,6 +101,7 @@ Numbers readNumbers(std::string_view text, std::string& decimals) {
     // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
     const std::size_t begin = i;
     bool integral = true;
+    bool exponent = false;
     if (c == '-') ++i;
     if (!digitAt(i)) return Numbers::malformed;
     if (text[i++] == '0') {
@@ -98,6 +116,7 @@ Numbers readNumbers(std::string_view text, std::string& decimals) {
     }
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
       integral = false;
+      exponent = true;
       if (++i < n && (text[i] == '+' || text[i] == '-')) ++i;
       if (!digitAt(i)) return Numbers::malformed;
       while (digitAt(i)) ++i;
@@ -107,6 +126,10 @@ Numbers readNumbers(std::string_view text, std::string& decimals) {
       if (!(next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == ',' || next == ']' || next == '}'))
         return Numbers::malformed;
     }
+    // Without an exponent, a number of up to 308 digits before its point is below 1e308.
+    constexpr std::size_t withinRange = 308;
+    if ((exponent || i - begin > withinRange) && beyondRange(text.substr(begin, i - begin)))
+      return Numbers::beyondRange;
     if (integral && !fits64Bits(text.substr(begin, i - begin))) {
       decimals.append(text.substr(copied, i - copied)).append(".0");
       copied = i;
@@ -138,18 +161,18 @@ simdjson::error_code read(std::string_view text, simdjson::dom::element& root) {
 std::optional<Json> parse(std::string_view text) {
   simdjson::dom::element root;
   const auto error = read(text, root);
-  // An integer beyond 64 bits, or a number beyond a double's range, is still a number to the
-  // system parser (it reads it approximately). A number simdjson refuses because it is malformed
+  // An integer beyond 64 bits is still a number to the system parser (it reads it approximately).
+  // A number simdjson refuses because it is malformed, or because it is beyond a double's range,
   // refuses the text at once, without a second reading. Integers beyond 64 bits, the common case,
   // are read again by simdjson as the same numbers written as decimals. The decimals differ from
   // the text in those numbers only, so where simdjson refuses them for anything but a number (it
   // stopped at the first number before, and had not yet read what follows: a bracket missing, a
   // character where none belongs), the text is refused as well. A number it still refuses then, as
-  // any other such rare text, takes the plain reader, which reads it so.
+  // any other such rare text, takes the plain reader.
   if (error == simdjson::NUMBER_ERROR) {
     std::string decimals;
     const Numbers numbers = readNumbers(text, decimals);
-    if (numbers == Numbers::malformed) return std::nullopt;
+    if (numbers == Numbers::malformed || numbers == Numbers::beyondRange) return std::nullopt;
     if (numbers == Numbers::beyond64Bits) {
       const auto again = read(decimals, root);
       if (again == simdjson::SUCCESS) return convert(root);

@@ -180,6 +180,42 @@ TEST(JsonParse, IntegersBeyond64BitsReadAsThePlainReaderReadsThem) {
   EXPECT_FALSE(json::parse("[99999999999999999999,[1,2]"));
 }
 
+// A number beyond a double's range refuses the text, as the plain reader refuses it where it reads
+// it as a value, whatever stands beside it: a later value for the same key, integers beyond 64
+// bits, a break after it. The same digits inside strings, and numbers that fall to zero, are read.
+TEST(JsonParse, NumbersBeyondADoublesRangeRefuseTheText) {
+  const std::string beyondDouble = std::string("-").append(310, '9');
+  const std::string texts[] = {
+      "[1e400]",
+      "{\"a\": 22222222222e22222}",
+      "{\"a\": 1e400, \"a\": 1}",
+      "{\"a\": [1, 2, -1.5E+309]}",
+      "[99999999999999999999, 1e400]",
+      "[1e400, 99999999999999999999]",
+      "{\"a\": 1e400, \"b\": [}",
+      "{\"a\": \"1e400\", \"b\": 2e400}",
+      "{\"a\": \"1e400\", \"b\": 1e-400}",
+      "[1.7976931348623157e308, 1.7976931348623159e308]",
+      "[1.7976931348623157e308, 1e-400, 0e99999]",
+      "[1e400 x]",
+      "{1e400: 1}",
+      std::string("[").append(beyondDouble).append("]"),
+      std::string("[").append(beyondDouble).append(".5, 99999999999999999999]"),
+  };
+  for (const std::string& text : texts) {
+    auto v = json::parse(text);
+    auto plain = json::parsePlain(text);
+    EXPECT_EQ(v.has_value(), plain.has_value()) << text;
+    if (v && plain) {
+      EXPECT_EQ(*v, *plain) << text;
+      EXPECT_EQ(v->dump(), plain->dump()) << text;
+    }
+  }
+  EXPECT_FALSE(json::parse("{\"a\": 1e400, \"a\": 1}"));
+  EXPECT_FALSE(json::parse("[99999999999999999999, 1e400]"));
+  EXPECT_TRUE(json::parse("{\"a\": \"1e400\", \"b\": 1e-400}"));
+}
+
 TEST(JsonIntegral, IntegralValuesThatFitOnly) {
   EXPECT_EQ(json::integral(Json(3)), 3);
   EXPECT_EQ(json::integral(Json(3.0)), 3);
