@@ -76,7 +76,24 @@ ax::Value convert(const SimValue& v, const Cache& c, float timeout) {
     case K::list: {
       ax::List items;
       items.reserve(v.items.size());
-      for (const SimValue& item : v.items) items.push_back(convert(item, c, timeout));
+      // The list's element references share one allocation, as those of elementList do.
+      std::size_t elements = 0;
+      for (const SimValue& item : v.items) elements += item.kind == K::element ? 1 : 0;
+      const auto refs = elements != 0 ? std::make_shared<ax::ElementRef[]>(elements) : nullptr;
+      std::ptrdiff_t next = 0;
+      for (const SimValue& item : v.items) {
+        if (item.kind != K::element) {
+          items.push_back(convert(item, c, timeout));
+          continue;
+        }
+        ax::ElementRef& ref = refs[next++];
+        ref.pid = item.pid;
+        ref.node = item.node;
+        ref.generation = c.generation;
+        ref.timeout = timeout;
+        items.emplace_back();
+        items.back().kind.emplace<ax::Element>(std::shared_ptr<ax::ElementRef>(refs, &ref));
+      }
       return {std::move(items)};
     }
     case K::other:
@@ -185,6 +202,38 @@ void traceRequest(Cache& c, const PidText& app, const std::string& element, std:
   }
 }
 
+// True when requests are traced: for the test that asked (sim::ax::traceRequests) or the report.
+bool traces(const Cache& c) { return (c.tracing && c.tracedGeneration == c.generation) || c.reportTraced; }
+
+// What noteRead does beyond moving two counts through their slots: counting by key, and tracing.
+// Kept out of line, so that a read counted through its slots and not traced (nearly every read)
+// neither writes a pid's digits nor sets up the frame that holds them.
+[[gnu::noinline]] void noteReadByKey(Cache& c, RequestCounts* counts, sim::CountSlot* read, bool counted,
+                                     std::int32_t pid, const std::string& element, std::string_view attribute) {
+  const PidText app(pid);
+  if (!counted) {
+    if (counts) {
+      countRequest(counts->requests, "ax.request:", app);
+      countRequest(*read, "ax.read:", app, attribute);
+    } else {
+      countRequest("ax.request:", app);
+      countRequest("ax.read:", app, attribute);
+    }
+  }
+  traceRequest(c, app, element, attribute);
+}
+
+// Counts a read of the attribute ("ax.request:<pid>" and "ax.read:<pid>:<attribute>"), through the
+// tree's slots when the application has a tree, and traces it; `hash` is the attribute's nameHash.
+void noteRead(Cache& c, Tree* tree, std::int32_t pid, const Node* node, std::string_view attribute, std::size_t hash) {
+  // The request and the read of the attribute are counted together once both slots are found.
+  sim::CountSlot* read = tree ? &readSlot(tree->counts, attribute, hash) : nullptr;
+  const bool counted = read && sim::count(tree->counts.requests, *read);
+  if (counted && !traces(c)) return;
+  noteReadByKey(c, tree ? &tree->counts : nullptr, read, counted, pid, node ? node->traceId : unknownElement,
+                attribute);
+}
+
 // Counts a request to the application, through its tree's slot when it has a tree, and traces it.
 void noteRequest(Cache& c, RequestCounts* counts, const PidText& app, const std::string& element,
                  std::string_view what) {
@@ -239,6 +288,35 @@ std::optional<std::uint32_t> findInside(const Tree& tree, std::uint32_t index, c
   return findAmong(tree, tree.nodes[index].children, p, depth);
 }
 
+// What the element's place in the tree answers for an attribute the world does not give it. Out of
+// line, so that a read the world answers sets up none of its frame.
+[[gnu::noinline]] ax::Read placeAnswer(const Tree& tree, const Node& node, const ax::ElementRef& ref,
+                                       std::string_view attribute, const Cache& c) {
+  const bool isApp = ref.node == 0;
+  if (attribute == ax::attrChildren && (node.hasChildren || (isApp && tree.hasWindows)))
+    return {ax::success,
+            elementList(isApp && !node.hasChildren ? tree.windows : node.children, ref.pid, c, ref.timeout)};
+  if (isApp && attribute == ax::attrWindows && tree.hasWindows)
+    return {ax::success, elementList(tree.windows, ref.pid, c, ref.timeout)};
+  if (isApp && attribute == ax::attrRole) return {ax::success, {std::string(ax::roleApplication)}};
+  // An application with nothing in focus.
+  if (isApp && (attribute == ax::attrFocusedWindow || attribute == ax::attrFocusedUIElement))
+    return {ax::errorNoValue, {ax::Null{}}};
+  if (attribute == ax::attrParent && node.parent != noNode)
+    return {ax::success, {handle(ref.pid, node.parent, c, ref.timeout)}};
+  if (attribute == ax::attrWindow && node.window != noNode)
+    return {ax::success, {handle(ref.pid, node.window, c, ref.timeout)}};
+  if (node.frame && attribute == ax::attrPosition) {
+    const double f[2] = {node.frame->x, node.frame->y};
+    return {ax::success, convert(geometryValue(ax::valueTypePoint, f, 2), c, ref.timeout)};
+  }
+  if (node.frame && attribute == ax::attrSize) {
+    const double f[2] = {node.frame->width, node.frame->height};
+    return {ax::success, convert(geometryValue(ax::valueTypeSize, f, 2), c, ref.timeout)};
+  }
+  return {ax::errorAttributeUnsupported, {ax::Null{}}};
+}
+
 }  // namespace
 
 namespace ax {
@@ -286,21 +364,8 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
   Tree* const tree = sim::axworld::treeOf(c, ref.pid);
   const Node* node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
-  const PidText app(ref.pid);
-  RequestCounts* counts = tree ? &tree->counts : nullptr;
   const std::size_t hash = sim::axworld::nameHash(attribute);
-  // The request and the read of the attribute are counted together once both slots are found.
-  if (counts) {
-    sim::CountSlot& read = readSlot(*counts, attribute, hash);
-    if (!sim::count(counts->requests, read)) {
-      countRequest(counts->requests, "ax.request:", app);
-      countRequest(read, "ax.read:", app, attribute);
-    }
-  } else {
-    countRequest("ax.request:", app);
-    countRequest("ax.read:", app, attribute);
-  }
-  traceRequest(c, app, node ? node->traceId : unknownElement, attribute);
+  noteRead(c, tree, ref.pid, node, attribute, hash);
   if (auto code = sim::fault("ax.copyAttributeValue", errorCannotComplete, attribute)) return {*code, {Null{}}};
   // An application without a tree does not answer.
   if (!tree) return {errorCannotComplete, {Null{}}};
@@ -316,29 +381,7 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
     return {success, convert(given->value, c, ref.timeout)};
   }
   if (!answerInTime(effectiveDelay(inherit, node, *tree), ref.timeout)) return {errorCannotComplete, {Null{}}};
-  // What the element's place in the tree answers when the world does not say otherwise.
-  const bool isApp = ref.node == 0;
-  if (attribute == attrChildren && (node->hasChildren || (isApp && tree->hasWindows)))
-    return {success,
-            elementList(isApp && !node->hasChildren ? tree->windows : node->children, ref.pid, c, ref.timeout)};
-  if (isApp && attribute == attrWindows && tree->hasWindows)
-    return {success, elementList(tree->windows, ref.pid, c, ref.timeout)};
-  if (isApp && attribute == attrRole) return {success, {std::string(roleApplication)}};
-  // An application with nothing in focus.
-  if (isApp && (attribute == attrFocusedWindow || attribute == attrFocusedUIElement)) return {errorNoValue, {Null{}}};
-  if (attribute == attrParent && node->parent != noNode)
-    return {success, {handle(ref.pid, node->parent, c, ref.timeout)}};
-  if (attribute == attrWindow && node->window != noNode)
-    return {success, {handle(ref.pid, node->window, c, ref.timeout)}};
-  if (node->frame && attribute == attrPosition) {
-    const double f[2] = {node->frame->x, node->frame->y};
-    return {success, convert(geometryValue(valueTypePoint, f, 2), c, ref.timeout)};
-  }
-  if (node->frame && attribute == attrSize) {
-    const double f[2] = {node->frame->width, node->frame->height};
-    return {success, convert(geometryValue(valueTypeSize, f, 2), c, ref.timeout)};
-  }
-  return {errorAttributeUnsupported, {Null{}}};
+  return placeAnswer(*tree, *node, ref, attribute, c);
 }
 
 int setAttributeValue(const Element& element, std::string_view attribute, const Value& value) {
