@@ -18,15 +18,19 @@ Json convert(const simdjson::dom::element& e) {
   switch (e.type()) {
     case element_type::OBJECT: {
       Json out = Json::object();
-      for (auto field : simdjson::dom::object(e)) {
-        // A repeated key keeps its last value, as the system parser does.
-        out[std::string(field.key)] = convert(field.value);
-      }
+      auto& members = out.get_ref<Json::object_t&>();
+      // A repeated key keeps its last value, as the system parser does.
+      for (auto field : simdjson::dom::object(e))
+        members.insert_or_assign(std::string(field.key), convert(field.value));
       return out;
     }
     case element_type::ARRAY: {
+      // The entries are counted already: the array is made at its size.
+      const simdjson::dom::array items(e);
       Json out = Json::array();
-      for (auto item : simdjson::dom::array(e)) out.push_back(convert(item));
+      auto& entries = out.get_ref<Json::array_t&>();
+      entries.reserve(items.size());
+      for (auto item : items) entries.push_back(convert(item));
       return out;
     }
     case element_type::STRING:
