@@ -35,6 +35,7 @@ using sim::axworld::current;
 using sim::axworld::geometryValue;
 using sim::axworld::inherit;
 using sim::axworld::isAnswerWrapper;
+using sim::axworld::NamedAnswer;
 using sim::axworld::Node;
 using sim::axworld::noNode;
 using sim::axworld::RequestCounts;
@@ -170,23 +171,33 @@ void countRequest(sim::CountSlot& slot, std::string_view call, const PidText& ap
   sim::count(slot, requestKey(call, app, target));
 }
 
-// The slot of the reads of one attribute of the application; `hash` is the attribute's nameHash.
-sim::CountSlot& readSlot(RequestCounts& counts, std::string_view attribute, std::size_t hash) {
+// Where the reads of one attribute of the application are counted in counts.reads, made on its
+// first read; `hash` is the attribute's nameHash.
+std::uint32_t readIndex(RequestCounts& counts, std::string_view attribute, std::size_t hash) {
   std::uint32_t& recent = counts.recent[hash % counts.recent.size()];
   if (recent != 0) {
-    RequestCounts::Read& read = counts.reads[recent - 1];
-    if (read.hash == hash && read.attribute == attribute) return read.slot;
+    const RequestCounts::Read& read = counts.reads[recent - 1];
+    if (read.hash == hash && read.attribute == attribute) return recent - 1;
   }
   for (std::size_t i = 0; i < counts.reads.size(); ++i) {
-    RequestCounts::Read& read = counts.reads[i];
+    const RequestCounts::Read& read = counts.reads[i];
     if (read.hash == hash && read.attribute == attribute) {
       recent = static_cast<std::uint32_t>(i + 1);
-      return read.slot;
+      return recent - 1;
     }
   }
   counts.reads.push_back({std::string(attribute), hash, {}});
   recent = static_cast<std::uint32_t>(counts.reads.size());
-  return counts.reads.back().slot;
+  return recent - 1;
+}
+
+// The slot of the reads of one attribute of the application, kept with the attribute when the
+// element is given it (`given`), so that its later reads find the slot at once.
+sim::CountSlot& readSlot(RequestCounts& counts, NamedAnswer* given, std::string_view attribute, std::size_t hash) {
+  if (given && given->read != 0) return counts.reads[given->read - 1].slot;
+  const std::uint32_t at = readIndex(counts, attribute, hash);
+  if (given) given->read = at + 1;
+  return counts.reads[at].slot;
 }
 
 // Appends a request to the application to the trace, when it is kept.
@@ -224,10 +235,12 @@ bool traces(const Cache& c) { return (c.tracing && c.tracedGeneration == c.gener
 }
 
 // Counts a read of the attribute ("ax.request:<pid>" and "ax.read:<pid>:<attribute>"), through the
-// tree's slots when the application has a tree, and traces it; `hash` is the attribute's nameHash.
-void noteRead(Cache& c, Tree* tree, std::int32_t pid, const Node* node, std::string_view attribute, std::size_t hash) {
+// tree's slots when the application has a tree, and traces it; `hash` is the attribute's nameHash,
+// `given` the element's attribute of the name when the world gives it one.
+void noteRead(Cache& c, Tree* tree, std::int32_t pid, const Node* node, NamedAnswer* given, std::string_view attribute,
+              std::size_t hash) {
   // The request and the read of the attribute are counted together once both slots are found.
-  sim::CountSlot* read = tree ? &readSlot(tree->counts, attribute, hash) : nullptr;
+  sim::CountSlot* read = tree ? &readSlot(tree->counts, given, attribute, hash) : nullptr;
   const bool counted = read && sim::count(tree->counts.requests, *read);
   if (counted && !traces(c)) return;
   noteReadByKey(c, tree ? &tree->counts : nullptr, read, counted, pid, node ? node->traceId : unknownElement,
@@ -362,10 +375,11 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
   const ElementRef& ref = element.ref();
   if (!c.trusted) return {errorAPIDisabled, {Null{}}};
   Tree* const tree = sim::axworld::treeOf(c, ref.pid);
-  const Node* node =
+  Node* const node =
       tree && ref.generation == c.generation && ref.node < tree->nodes.size() ? &tree->nodes[ref.node] : nullptr;
   const std::size_t hash = sim::axworld::nameHash(attribute);
-  noteRead(c, tree, ref.pid, node, attribute, hash);
+  NamedAnswer* const named = node ? sim::axworld::namedAttribute(*node, attribute, hash) : nullptr;
+  noteRead(c, tree, ref.pid, node, named, attribute, hash);
   if (auto code = sim::fault("ax.copyAttributeValue", errorCannotComplete, attribute)) return {*code, {Null{}}};
   // An application without a tree does not answer.
   if (!tree) return {errorCannotComplete, {Null{}}};
@@ -374,8 +388,8 @@ Read copyAttributeValue(const Element& element, std::string_view attribute) {
     return {*tree->code, {Null{}}};
   }
   if (!node || node->gone) return {errorInvalidUIElement, {Null{}}};
-  const Answer* given = sim::axworld::attribute(*node, attribute, hash);
-  if (given) {
+  if (named) {
+    const Answer* const given = &named->answer;
     if (!answerInTime(effectiveDelay(given->delay, node, *tree), ref.timeout)) return {errorCannotComplete, {Null{}}};
     if (given->code != success) return {given->code, {Null{}}};
     return {success, convert(given->value, c, ref.timeout)};
@@ -405,8 +419,8 @@ int setAttributeValue(const Element& element, std::string_view attribute, const 
   }
   if (!node || node->gone) return errorInvalidUIElement;
   Answer* given = nullptr;
-  for (auto& [key, hash, answer] : node->attributes) {
-    if (key == attribute) given = &answer;
+  for (NamedAnswer& a : node->attributes) {
+    if (a.name == attribute) given = &a.answer;
   }
   if (!answerInTime(effectiveDelay(given ? given->delay : inherit, node, *tree), ref.timeout))
     return errorCannotComplete;

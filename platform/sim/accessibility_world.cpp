@@ -150,7 +150,7 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
     for (auto it = given.begin(); it != given.end(); ++it) {
       const std::string& key = it.key();
       if (key.starts_with("AX")) {
-        node.attributes.push_back({key, nameHash(key), parseAnswer(it.value(), tree.pid)});
+        node.attributes.push_back({key, nameHash(key), parseAnswer(it.value(), tree.pid), 0});
         continue;
       }
       const Json* const value = &it.value();
@@ -241,7 +241,7 @@ Tree buildTree(const Json& given, std::int32_t pid, std::string pointer) {
     if (!id || !id->is_string() || attribute(tree.nodes[0], name)) continue;
     Answer a;
     a.value = parseValue(Json{{"element", *id}}, pid);
-    tree.nodes[0].attributes.push_back({std::string(name), nameHash(name), std::move(a)});
+    tree.nodes[0].attributes.push_back({std::string(name), nameHash(name), std::move(a), 0});
   }
   if (const Json* windows = sim::member(given, "windows"); windows && windows->is_array()) {
     tree.hasWindows = true;
@@ -326,6 +326,13 @@ const Answer* attribute(const Node& node, std::string_view name) { return attrib
 const Answer* attribute(const Node& node, std::string_view name, std::size_t hash) {
   for (const NamedAnswer& a : node.attributes) {
     if (a.hash == hash && a.name == name) return &a.answer;
+  }
+  return nullptr;
+}
+
+NamedAnswer* namedAttribute(Node& node, std::string_view name, std::size_t hash) {
+  for (NamedAnswer& a : node.attributes) {
+    if (a.hash == hash && a.name == name) return &a;
   }
   return nullptr;
 }

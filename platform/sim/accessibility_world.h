@@ -53,6 +53,9 @@ struct NamedAnswer {
   std::string name;
   std::size_t hash = 0;
   Answer answer;
+  // Where the reads of the attribute are counted in the tree's RequestCounts::reads, plus one; 0
+  // until its first read finds that.
+  std::uint32_t read = 0;
 };
 
 struct Node {
@@ -145,6 +148,8 @@ std::string pointerOf(const Tree& tree, std::uint32_t node);
 // nameHash(name).
 const Answer* attribute(const Node& node, std::string_view name);
 const Answer* attribute(const Node& node, std::string_view name, std::size_t hash);
+// The node's attribute of that name with its answer, or nothing; `hash` is nameHash(name).
+NamedAnswer* namedAttribute(Node& node, std::string_view name, std::size_t hash);
 
 // A geometry value of the kind with the first `n` of its numbers.
 SimValue geometryValue(int type, const double* f, std::size_t n);
