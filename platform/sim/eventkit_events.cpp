@@ -20,7 +20,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace eventkit {
@@ -91,8 +90,11 @@ class Zone {
   std::optional<double> date(const dates::Components& c) {
     if (auto millis = plainMillis(c)) {
       if (const Stretch* stretch = holding(*millis)) return instant(*millis - stretch->offset, c.nanosecond);
-      if (c.year <= lastJulianYear) return instant(*millis - takeJulian(c).offset, c.nanosecond);
-      if (c.nanosecond >= 0 && c.nanosecond < 1000000000) return readWhole(*millis, c);
+      // The calendar gives nothing for nanoseconds beyond a second.
+      if (c.nanosecond >= 0 && c.nanosecond < 1000000000) {
+        if (c.year <= lastJulianYear) return instant(*millis - takeJulian(c).offset, c.nanosecond);
+        return readWhole(*millis, c);
+      }
     }
     auto read = calendar_.date(c);
     if (read) settle(*read * 1000.0);
@@ -174,20 +176,31 @@ class Zone {
     return stretches_.front();
   }
 
-  // The calendar's instant of a wall time of the plain years whose nanoseconds it accepts: read
-  // for its whole seconds (an instant of whole seconds, kept for the zone as the calendar gives it
-  // every time), the nanoseconds then added as the calendar adds them.
+  // A reading of the calendar kept: a wall time's milliseconds on the zone's clock and the
+  // calendar's instant of it, in seconds.
+  struct Reading {
+    std::int64_t clock = 0;
+    double seconds = 0;
+    bool kept = false;
+  };
+
+  // The calendar's instant of a wall time of the plain Gregorian years whose nanoseconds it
+  // accepts: read for its whole seconds (an instant of whole seconds, kept for the zone as the
+  // calendar gives it every time), the nanoseconds then added as the calendar adds them. The
+  // readings are kept in a table made once, each in the place its wall time hashes to, so keeping
+  // one allocates nothing.
   std::optional<double> readWhole(std::int64_t millis, const dates::Components& c) {
-    auto kept = reads_.find(millis);
-    if (kept == reads_.end()) {
+    if (reads_.empty()) reads_.resize(keptReads);
+    constexpr std::uint64_t spread = 0x9E3779B97F4A7C15ULL;  // Fibonacci hashing
+    Reading& kept = reads_[static_cast<std::size_t>((static_cast<std::uint64_t>(millis) * spread) >> readBitsShift)];
+    if (!kept.kept || kept.clock != millis) {
       dates::Components whole = c;
       whole.nanosecond = 0;
       auto read = calendar_.date(whole);
       if (!read) return std::nullopt;
-      if (reads_.size() >= keptReads) reads_.clear();
-      kept = reads_.emplace(millis, *read).first;
+      kept = Reading{millis, *read, true};
     }
-    const double seconds = kept->second;
+    const double seconds = kept.seconds;
     settle(seconds * 1000.0);
     return seconds + static_cast<double>(c.nanosecond) / 1e9;
   }
@@ -231,11 +244,13 @@ class Zone {
     if (known_.size() < keptKnown) known_.emplace(taken.lastChange, taken);
   }
 
-  // How many stretches a zone keeps at hand, how many it remembers (by their change before), and
-  // how many of the calendar's readings (its list is begun again when full).
+  // How many stretches a zone keeps at hand, how many it remembers (by their change before; no
+  // more once so many are), and the places for the calendar's readings.
   static constexpr std::size_t keptStretches = 4;
   static constexpr std::size_t keptKnown = 4096;
-  static constexpr std::size_t keptReads = 16384;
+  static constexpr int readBits = 12;
+  static constexpr std::size_t keptReads = std::size_t{1} << readBits;
+  static constexpr int readBitsShift = 64 - readBits;
 
   dates::ZoneCalendar calendar_;
   std::unique_ptr<icu::TimeZone> zone_;
@@ -243,7 +258,7 @@ class Zone {
   std::optional<std::int64_t> earlyOffset_;
   std::array<Stretch, keptStretches> stretches_{};
   std::map<double, Stretch> known_;
-  std::unordered_map<std::int64_t, double> reads_;
+  std::vector<Reading> reads_;
 };
 
 // The zones, each made on first use and kept for the process: a zone's rules never change while it
