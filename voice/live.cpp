@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -44,12 +43,15 @@ std::optional<std::size_t> readInto(int fd, char* buffer, std::size_t size) {
 class Beside {
  public:
   // Runs `work` on the kept thread and returns at once; `wait` returns when it has run. One
-  // caller at a time: the next `run` waits for the previous `wait`.
-  void run(std::function<void()> work) {
+  // caller at a time: the next `run` waits for the previous `wait`. The caller keeps `work` until
+  // `wait` returns: it is run where it is, through a plain pointer, not copied into a wrapper.
+  template <typename Work>
+  void run(Work& work) {
     std::unique_lock<std::mutex> g(m_);
     callers_.wait(g, [&] { return !busy_; });
     busy_ = true;
-    work_ = std::move(work);
+    work_ = &work;
+    call_ = [](void* w) { (*static_cast<Work*>(w))(); };
     if (!started_) {
       started_ = true;
       std::thread([this] { serve(); }).detach();
@@ -61,7 +63,7 @@ class Beside {
 
   void wait() {
     std::unique_lock<std::mutex> g(m_);
-    callers_.wait(g, [&] { return !work_; });
+    callers_.wait(g, [&] { return work_ == nullptr; });
     busy_ = false;
     callers_.notify_all();
   }
@@ -70,9 +72,11 @@ class Beside {
   void serve() {
     std::unique_lock<std::mutex> g(m_);
     for (;;) {
-      worker_.wait(g, [&] { return static_cast<bool>(work_); });
+      worker_.wait(g, [&] { return work_ != nullptr; });
+      void* work = work_;
+      void (*call)(void*) = call_;
       g.unlock();
-      work_();
+      call(work);
       g.lock();
       work_ = nullptr;
       g.unlock();
@@ -86,8 +90,9 @@ class Beside {
   // that neither wakes the other for nothing.
   std::condition_variable worker_;
   std::condition_variable callers_;
-  std::function<void()> work_;  // set while work waits or runs
-  bool busy_ = false;           // between a `run` and its `wait`
+  void* work_ = nullptr;           // set while work waits or runs
+  void (*call_)(void*) = nullptr;  // runs work_
+  bool busy_ = false;              // between a `run` and its `wait`
   bool started_ = false;
 };
 
@@ -167,7 +172,8 @@ std::optional<std::string> transcribeLive(std::string_view language, int fd) {
   if (analyzer.start(input)) return std::nullopt;
 
   std::optional<speech::Error> finalizeFailure;
-  beside().run([&] { finalizeFailure = analyzer.finalizeAndFinishThroughEndOfInput(); });
+  auto finalize = [&] { finalizeFailure = analyzer.finalizeAndFinishThroughEndOfInput(); };
+  beside().run(finalize);
   std::string transcript;
   bool failed = false;
   for (bool more = true; more;) {
