@@ -721,7 +721,28 @@ void readEntry(const Json& entry, Fetch& f) {
     series.push_back({original, *s, *e, change});
   }
   const auto earlier = [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; };
-  if (!std::is_sorted(series.begin(), series.end(), earlier)) std::stable_sort(series.begin(), series.end(), earlier);
+  if (!std::is_sorted(series.begin(), series.end(), earlier)) {
+    // A caller that keeps the first open events of a series that is not cancelled needs, in time
+    // order, no more than those and the detached ones (only a change cancels an occurrence of
+    // it): those are picked as a stable sort would order them, by start and then by place.
+    const bool few = limited && baseStatus != eventStatus::canceled && f.kept < series.size() &&
+                     detached.size() < series.size() - f.kept;
+    if (few) {
+      const std::size_t needed = f.kept + detached.size();
+      std::vector<std::uint32_t> order(series.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+      std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(needed), order.end(),
+                        [&](std::uint32_t a, std::uint32_t b) {
+                          return series[a].start < series[b].start || (series[a].start == series[b].start && a < b);
+                        });
+      std::vector<Occurrence> first;
+      first.reserve(needed);
+      for (std::size_t i = 0; i < needed; ++i) first.push_back(series[order[i]]);
+      series = std::move(first);
+    } else {
+      std::stable_sort(series.begin(), series.end(), earlier);
+    }
+  }
 
   Event model = base(entry, *id, zoned, zoneId);
   model.hasRecurrenceRules = true;
