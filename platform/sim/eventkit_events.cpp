@@ -93,7 +93,7 @@ class Zone {
       // The calendar gives nothing for nanoseconds beyond a second.
       if (c.nanosecond >= 0 && c.nanosecond < 1000000000) {
         if (c.year <= lastJulianYear) return instant(*millis - takeJulian(c).offset, c.nanosecond);
-        return readWhole(*millis, c);
+        return readWhole(c);
       }
     }
     auto read = calendar_.date(c);
@@ -176,51 +176,22 @@ class Zone {
     return stretches_.front();
   }
 
-  // A reading of the calendar kept: a wall time's milliseconds on the zone's clock and the
-  // calendar's instant of it, in seconds.
-  struct Reading {
-    std::int64_t clock = 0;
-    double seconds = 0;
-    bool kept = false;
-  };
-
-  // The calendar's instant of a wall time of the plain Gregorian years whose nanoseconds it
-  // accepts: read for its whole seconds (an instant of whole seconds, kept for the zone as the
-  // calendar gives it every time), the nanoseconds then added as the calendar adds them. The
-  // readings are kept in a table made once, each in the place its wall time hashes to, so keeping
-  // one allocates nothing.
-  std::optional<double> readWhole(std::int64_t millis, const dates::Components& c) {
-    if (reads_.empty()) reads_.resize(keptReads);
-    constexpr std::uint64_t spread = 0x9E3779B97F4A7C15ULL;  // Fibonacci hashing
-    Reading& kept = reads_[static_cast<std::size_t>((static_cast<std::uint64_t>(millis) * spread) >> readBitsShift)];
-    if (!kept.kept || kept.clock != millis) {
-      dates::Components whole = c;
-      whole.nanosecond = 0;
-      auto read = calendar_.date(whole);
-      if (!read) return std::nullopt;
-      kept = Reading{millis, *read, true};
-    }
-    const double seconds = kept.seconds;
-    settle(seconds * 1000.0);
-    return seconds + static_cast<double>(c.nanosecond) / 1e9;
+  // The calendar's instant of a wall time of the plain Gregorian years, the stretch around it
+  // then taken.
+  std::optional<double> readWhole(const dates::Components& c) {
+    auto read = calendar_.date(c);
+    if (read) settle(*read * 1000.0);
+    return read;
   }
 
   // Takes the stretch without a change of offset around the instant (milliseconds), when the
   // instant is in the plain Gregorian years, as the last one. A stretch once taken stays true: the
   // last few are kept (an occurrence's start and end may lie in two), and one whose changes hold
-  // the instant is taken again without looking them up, as is one the zone found before.
+  // the instant is taken again without looking them up.
   void settle(double utc) {
     for (auto it = stretches_.begin(); it != stretches_.end(); ++it) {
       if (utc >= it->lastChange && utc < it->nextChange) {
         std::rotate(stretches_.begin(), it, it + 1);
-        return;
-      }
-    }
-    if (auto found = known_.upper_bound(utc); found != known_.begin()) {
-      --found;
-      if (utc >= found->second.lastChange && utc < found->second.nextChange) {
-        std::rotate(stretches_.begin(), stretches_.end() - 1, stretches_.end());
-        stretches_.front() = found->second;
         return;
       }
     }
@@ -241,24 +212,16 @@ class Zone {
     taken.offset = static_cast<std::int64_t>(raw) + dst;
     std::rotate(stretches_.begin(), stretches_.end() - 1, stretches_.end());
     stretches_.front() = taken;
-    if (known_.size() < keptKnown) known_.emplace(taken.lastChange, taken);
   }
 
-  // How many stretches a zone keeps at hand, how many it remembers (by their change before; no
-  // more once so many are), and the places for the calendar's readings.
+  // How many stretches a zone keeps.
   static constexpr std::size_t keptStretches = 4;
-  static constexpr std::size_t keptKnown = 4096;
-  static constexpr int readBits = 12;
-  static constexpr std::size_t keptReads = std::size_t{1} << readBits;
-  static constexpr int readBitsShift = 64 - readBits;
 
   dates::ZoneCalendar calendar_;
   std::unique_ptr<icu::TimeZone> zone_;
   const icu::BasicTimeZone* rules_ = nullptr;
   std::optional<std::int64_t> earlyOffset_;
   std::array<Stretch, keptStretches> stretches_{};
-  std::map<double, Stretch> known_;
-  std::vector<Reading> reads_;
 };
 
 // The zones, each made on first use and kept for the process: a zone's rules never change while it
