@@ -1,11 +1,10 @@
 // Live mode's clip from standard input: any bytes, read to their end through a file descriptor (a
 // memory file made once and filled again for each run). A transcript comes back exactly for a
 // non-empty clip of even length, and the analyser sees every sample.
+#include "fuzz/memory_file.h"
 #include "platform/sim/world.h"
 #include "voice/live.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -40,15 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sim::clearRecord();
     }
   } runEnd;
-  // Made once: a pipe made, filled and closed for each run cost more than the transcription did.
-  static const int clipFile = ::memfd_create("clip", MFD_CLOEXEC);
-  if (clipFile < 0) std::abort();
-  // Writing extends the file to a longer clip; only a shorter one than the last needs it cut.
-  static std::size_t filled = 0;
-  if (::pwrite(clipFile, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-  if (size < filled && ::ftruncate(clipFile, static_cast<off_t>(size)) != 0) std::abort();
-  filled = size;
-  if (::lseek(clipFile, 0, SEEK_SET) != 0) std::abort();
+  static fuzz::MemoryFile file("clip");
+  const int clipFile = file.hold(data, size);
   auto transcript = voice::transcribeLive("en_US", clipFile);
   const bool usable = size > 0 && size % 2 == 0;
   if (transcript.has_value() != usable) std::abort();

@@ -1,10 +1,9 @@
 // Standard input of dictation mode: any bytes, read to their end through a file descriptor (a
 // memory file made once and filled again for each run), against a plain reference count of exact
 // stop lines (LF or CR LF terminated, or a last unterminated line).
+#include "fuzz/memory_file.h"
 #include "voice/input_watcher.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -28,15 +27,8 @@ int referenceStops(std::string_view all) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  // Made once: a pipe made, filled and closed for each run cost as much as the reading did.
-  static const int inputFile = ::memfd_create("input", MFD_CLOEXEC);
-  if (inputFile < 0) std::abort();
-  // Writing extends the file to a longer input; only a shorter one than the last needs it cut.
-  static std::size_t filled = 0;
-  if (::pwrite(inputFile, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-  if (size < filled && ::ftruncate(inputFile, static_cast<off_t>(size)) != 0) std::abort();
-  filled = size;
-  if (::lseek(inputFile, 0, SEEK_SET) != 0) std::abort();
+  static fuzz::MemoryFile file("input");
+  const int inputFile = file.hold(data, size);
   int stops = 0, ends = 0;
   voice::watchInput(
       inputFile,
