@@ -9,8 +9,21 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
+
+// The helpers' reader reads the text as the plain reader does: both refuse it, or both give the
+// same value, written out the same way.
+void expectReadAsThePlainReaderReads(std::string_view text) {
+  auto v = json::parse(text);
+  auto plain = json::parsePlain(text);
+  EXPECT_EQ(v.has_value(), plain.has_value()) << text;
+  if (v && plain) {
+    EXPECT_EQ(*v, *plain) << text;
+    EXPECT_EQ(v->dump(), plain->dump()) << text;
+  }
+}
 
 TEST(JsonParse, AcceptsOneValueAndRejectsEverythingElse) {
   struct Case {
@@ -110,14 +123,7 @@ TEST(JsonParse, MalformedNumbersAreRefusedAsThePlainReaderRefusesThem) {
       "[1]x",
       "123456789012345678901234567890 1",
   };
-  for (const char* text : texts) {
-    auto v = json::parse(text);
-    auto plain = json::parsePlain(text);
-    EXPECT_EQ(v.has_value(), plain.has_value()) << text;
-    if (v && plain) {
-      EXPECT_EQ(*v, *plain) << text;
-    }
-  }
+  for (const char* text : texts) expectReadAsThePlainReaderReads(text);
   EXPECT_FALSE(json::parse("100w"));
   EXPECT_FALSE(json::parse(R"({"a":"\"","b":7q})"));
   EXPECT_TRUE(json::parse(R"(["\"",123456789012345678901234567890])"));
@@ -157,15 +163,7 @@ TEST(JsonParse, IntegersBeyond64BitsReadAsThePlainReaderReadsThem) {
       "[99999999999999999999, 1e400, x]",
       "{\"a\": 99999999999999999999, \"b\": 1.0e400, \"c\": [}",
   };
-  for (const std::string& text : texts) {
-    auto v = json::parse(text);
-    auto plain = json::parsePlain(text);
-    EXPECT_EQ(v.has_value(), plain.has_value()) << text;
-    if (v && plain) {
-      EXPECT_EQ(*v, *plain) << text;
-      EXPECT_EQ(v->dump(), plain->dump()) << text;
-    }
-  }
+  for (const std::string& text : texts) expectReadAsThePlainReaderReads(text);
   auto v = json::parse("[18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809]");
   ASSERT_TRUE(v);
   EXPECT_TRUE((*v)[0].is_number_unsigned());
@@ -202,15 +200,7 @@ TEST(JsonParse, NumbersBeyondADoublesRangeRefuseTheText) {
       std::string("[").append(beyondDouble).append("]"),
       std::string("[").append(beyondDouble).append(".5, 99999999999999999999]"),
   };
-  for (const std::string& text : texts) {
-    auto v = json::parse(text);
-    auto plain = json::parsePlain(text);
-    EXPECT_EQ(v.has_value(), plain.has_value()) << text;
-    if (v && plain) {
-      EXPECT_EQ(*v, *plain) << text;
-      EXPECT_EQ(v->dump(), plain->dump()) << text;
-    }
-  }
+  for (const std::string& text : texts) expectReadAsThePlainReaderReads(text);
   EXPECT_FALSE(json::parse("{\"a\": 1e400, \"a\": 1}"));
   EXPECT_FALSE(json::parse("[99999999999999999999, 1e400]"));
   EXPECT_TRUE(json::parse("{\"a\": \"1e400\", \"b\": 1e-400}"));
