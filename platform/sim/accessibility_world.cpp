@@ -137,7 +137,8 @@ std::uint32_t addNode(Tree& tree, const Json& given, std::uint32_t parent, std::
   node.inWindows = isWindow;
   node.parent = parent;
   node.window = isWindow ? index : window;
-  node.traceId = "#" + std::to_string(index);
+  // Appended rather than "#" + string: g++ 12 warns falsely (-Wrestrict) on the latter at -O3.
+  node.traceId.assign(1, '#').append(std::to_string(index));
   // The node's structure keys, found in the one pass over its keys that takes its attributes.
   const Json* id = nullptr;
   const Json* frame = nullptr;
