@@ -4,6 +4,7 @@
 // the answer is the new event's identifier.
 #pragma once
 
+#include "fuzz/end_run.h"
 #include "fuzz/json_fingerprint.h"
 #include "pim/frame.h"
 #include "platform/json.h"
@@ -40,15 +41,18 @@ inline const Json& calendarWorld() {
   return world;
 }
 
-// Puts the world in place for a command. A command that saved nothing left it as it was, but for
-// its record, which is cleared, and its counts: then it is kept rather than copied in again
-// (checked by fingerprint, and by the clock that nothing moved). Copying and freeing it was the
-// larger part of a run.
-inline void freshCalendarWorld() {
+// Returns the world to its state before a command, at the end of the run: a command that saved
+// nothing left it as it was, but for its record, its counts and its cause, which are cleared; then
+// it is kept rather than copied in again (checked by fingerprint, and by the clock that nothing
+// moved). Copying and freeing it was the larger part of a run. What the command left is freed
+// within its run: freed by the next run instead, it would leave every run that left more than the
+// one before with more allocations than frees, which libFuzzer takes for a possible leak and answers
+// by running the input again and then checking for leaks.
+inline void restoreCalendarWorld() {
   static const std::uint64_t pristine = fingerprint(calendarWorld());
   {
     auto guard = sim::lock();
-    sim::clearRecord();
+    clearRunTraces();
     if (sim::clockNow() == sim::clockStart() && fingerprint(sim::world()) == pristine) {
       sim::resetCounts();
       return;
@@ -64,8 +68,8 @@ inline std::size_t savedEvents() {
 
 // Runs "calendar <command>" ("events" or "create-event") with the bytes as its argument text.
 inline void runCalendarCommand(std::string_view command, const std::uint8_t* data, std::size_t size) {
+  [[maybe_unused]] static const bool placed = (sim::reset(calendarWorld()), true);
   const std::string input(reinterpret_cast<const char*>(data), size);
-  freshCalendarWorld();
   const std::vector<std::string_view> line{"calendar", command};
   const Json answer = pim::run(line, [&] { return std::optional<std::string>(input); });
   if (!answer.is_object() || answer.size() != 1) std::abort();
@@ -75,6 +79,7 @@ inline void runCalendarCommand(std::string_view command, const std::uint8_t* dat
   if (auto it = answer.find("ok"); it != answer.end() && command == "events" && (!it->is_array() || it->size() > 101))
     std::abort();
   if (pim::answerLine(answer).find('\n') != std::string::npos) std::abort();
+  restoreCalendarWorld();
 }
 
 }  // namespace fuzz

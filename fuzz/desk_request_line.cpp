@@ -1,5 +1,6 @@
 // Request lines as the host app might write them: any bytes, any length, split into lines.
 #include "desk/request_loop.h"
+#include "fuzz/end_run.h"
 #include "platform/sim/world.h"
 
 #include <unistd.h>
@@ -17,9 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A fresh world each run: what `haptic`, `front` and `restore` leave in it (the record, the
-  // remembered application) would otherwise pile up over millions of runs.
-  sim::reset(Json::object());
+  // The empty world again at the end of each run: what `haptic`, `front` and `restore` leave in it
+  // (the record, the remembered application) would otherwise pile up over millions of runs.
+  const fuzz::RunEnd end;
   std::string_view all(reinterpret_cast<const char*>(data), size);
   while (!all.empty()) {
     auto nl = all.find('\n');

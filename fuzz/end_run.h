@@ -26,4 +26,21 @@ class RunEnd {
   ~RunEnd() { endRun(); }
 };
 
+// Takes out of a world kept from run to run what a command leaves in it, the record and the cause,
+// so that they are freed within the run that made them.
+inline void clearRunTraces() {
+  auto guard = sim::lock();
+  sim::clearRecord();
+  sim::setCause(Json());
+}
+
+// Clears the run's traces as clearRunTraces does when it goes out of scope.
+class RunTracesCleared {
+ public:
+  RunTracesCleared() = default;
+  RunTracesCleared(const RunTracesCleared&) = delete;
+  RunTracesCleared& operator=(const RunTracesCleared&) = delete;
+  ~RunTracesCleared() { clearRunTraces(); }
+};
+
 }  // namespace fuzz

@@ -1,6 +1,7 @@
 // "contacts search" argument objects as the host app might write them, against a store of contacts
 // in several scripts: always one answer; records within the limit, each text within 512 UTF-16
 // units and at most 20 addresses and numbers.
+#include "fuzz/end_run.h"
 #include "pim/frame.h"
 #include "platform/sim/world.h"
 #include "platform/text.h"
@@ -44,9 +45,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // What a search records would otherwise pile up in the world over millions of runs (and make
-  // every run look like a leak to the fuzzer); the store itself is kept.
-  sim::clearRecord();
+  // What a search records would otherwise pile up in the world over millions of runs; cleared at
+  // the end of the run, it is freed within it. The store itself is kept.
+  const fuzz::RunTracesCleared cleared;
   const std::string input(reinterpret_cast<const char*>(data), size);
   static const std::vector<std::string_view> search{"contacts", "search"};
   const Json answer = pim::run(search, [&] { return std::optional<std::string>(input); });
