@@ -162,4 +162,16 @@ TEST_F(WindowText, BytesTheSimulationDidNotRenderShowNoText) {
   EXPECT_EQ(desk::frameText("not a picture").text, std::optional<std::string>(""));
 }
 
+// A world put in place whole starts with no renderings: bytes rendered in the last one are not
+// read as the new world's picture of the same name.
+TEST_F(WindowText, ANewWorldForgetsTheLastWorldsRenderings) {
+  const Json says = {{"images", {{"p", {{"fill", {1, 2, 3}}, {"recognized", {{"new"}}}}}}}};
+  useWorld({{"images", {{"p", {{"fill", {1, 2, 3}}, {"recognized", {{"old"}}}}}}}});
+  const std::string before = rendered("p");
+  EXPECT_EQ(desk::frameText(before).text, std::optional<std::string>("old"));
+  useWorld(says);
+  EXPECT_EQ(desk::frameText(before).text, std::optional<std::string>(""));
+  EXPECT_EQ(desk::frameText(rendered("p")).text, std::optional<std::string>("new"));
+}
+
 }  // namespace
