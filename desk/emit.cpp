@@ -2,6 +2,8 @@
 
 #include "platform/io.h"
 
+#include <string>
+
 namespace desk {
 
 bool emit(const Json& object) {
@@ -11,6 +13,13 @@ bool emit(const Json& object) {
   return true;
 }
 
-void reply(std::int64_t id, Status status) { emit({{"id", id}, {"status", name(status)}}); }
+// The line the object {id, status} serialises to, written out directly: most requests end with
+// this answer, and building the object and serialising it cost several allocations more. Every
+// status word is plain ASCII with nothing to escape, and the keys are in the serialiser's order.
+void reply(std::int64_t id, Status status) {
+  std::string line = R"({"id":)";
+  line.append(std::to_string(id)).append(R"(,"status":")").append(name(status)).append(R"("})");
+  io::writeLine(line);
+}
 
 }  // namespace desk
