@@ -31,7 +31,7 @@ class RunEnd {
 inline void clearRunTraces() {
   auto guard = sim::lock();
   sim::clearRecord();
-  sim::setCause(Json());
+  sim::clearCause();
 }
 
 // Clears the run's traces as clearRunTraces does when it goes out of scope.

@@ -86,7 +86,10 @@ struct State {
   int journalFd = -1;
   // Changed under the lock, read without it.
   std::atomic<std::uint64_t> generation = 0;
-  Json cause;  // what the actions recorded now were done for: {"request": id} or {"command": name}
+  // What the actions recorded now were done for: a request's id or a command's name, or nothing.
+  enum class Cause { none, request, command } cause = Cause::none;
+  std::int64_t causeRequest = 0;
+  std::string causeCommand;
   std::mutex countsMutex;
   // Unordered: every report and countsObject() gives them as a JSON object, ordered by key.
   std::unordered_map<std::string, std::uint64_t, KeyHash, std::equal_to<>> counts;
@@ -336,7 +339,7 @@ void reset(Json w, std::optional<std::string> path) {
     s.text.reset();
     s.journal.reset();
     s.journalEndsLine = true;
-    s.cause = Json();
+    s.cause = State::Cause::none;
     ++s.generation;
     ++s.reads;
     s.noFaults = false;
@@ -406,7 +409,8 @@ void record(Json entry, std::initializer_list<std::string_view> kept) {
   // Stamped here so that a test can tell from outside when each action happened, and for what.
   if (entry.is_object()) {
     entry["time"] = clockNow();
-    if (s.cause.is_object()) entry.update(s.cause);
+    if (s.cause == State::Cause::request) entry["request"] = s.causeRequest;
+    if (s.cause == State::Cause::command) entry["command"] = s.causeCommand;
   }
   if (s.path && s.text) append(s, journal::line(keptValues(kept), &entry));
   r.push_back(std::move(entry));
@@ -551,9 +555,21 @@ void trace(std::string_view entry) {
   if (s.reportPath) s.trace.emplace_back(entry);
 }
 
-void setCause(Json cause) {
+void setRequestCause(std::int64_t id) {
   auto guard = lock();
-  state().cause = std::move(cause);
+  state().cause = State::Cause::request;
+  state().causeRequest = id;
+}
+
+void setCommandCause(std::string_view name) {
+  auto guard = lock();
+  state().cause = State::Cause::command;
+  state().causeCommand.assign(name);
+}
+
+void clearCause() {
+  auto guard = lock();
+  state().cause = State::Cause::none;
 }
 
 }  // namespace sim

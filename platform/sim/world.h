@@ -127,8 +127,11 @@ void trace(std::string_view entry);
 bool tracing();
 
 // What the actions recorded from now on are done for, added to each `record` entry:
-// {"request": id} (desk-helper's request) or {"command": name} (pim-helper's and voice-helper's).
-void setCause(Json cause);
+// "request": id (desk-helper's request) or "command": name (pim-helper's and voice-helper's);
+// clearCause adds neither.
+void setRequestCause(std::int64_t id);
+void setCommandCause(std::string_view name);
+void clearCause();
 
 // Fault injection: the world's "faults" fail chosen calls of any platform operation, by their
 // order (the n-th call of it, and as many after it as the rule says). Every simulated operation
