@@ -7,6 +7,7 @@
 #include "platform/contacts.h"
 #include "platform/sim/world.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +26,22 @@ void collectTexts(const Json& value, std::vector<std::string>& out, int depth = 
   if (value.is_string()) out.push_back(value.get<std::string>());
   if (value.is_structured())
     for (const auto& item : value) collectTexts(item, out, depth + 1);
+}
+
+// Queries every run searches, besides texts its world names.
+constexpr std::array<std::string_view, 5> fixedQueries{"@", "555", "anna", " a ", "\u0661\u0662\u0663"};
+
+// A query as the argument object's text gives it: as dumping writes it, invalid UTF-8 replaced.
+std::string written(std::string_view query) { return Json(query).dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The fixed queries written once, not on every run.
+const std::vector<std::string>& writtenFixedQueries() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> out;
+    for (std::string_view q : fixedQueries) out.push_back(written(q));
+    return out;
+  }();
+  return texts;
 }
 
 void expectAnswer(const Json& answer, std::initializer_list<std::string_view> codes) {
@@ -60,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto world = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!world || !world->is_object()) return 0;
-  std::vector<std::string> queries{"@", "555", "anna", " a ", "\u0661\u0662\u0663"};
+  std::vector<std::string> queries(fixedQueries.begin(), fixedQueries.end());
   if (auto it = world->find("contacts"); it != world->end()) collectTexts(*it, queries);
   // An undecided status with a prompt nobody answers waits for good, as on the real system.
   bool accessAnswers = true;
@@ -83,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The object's text as dumping it writes it: keys in order, the query's invalid UTF-8 replaced.
     std::string input = R"({"limit":)";
     input.append(std::to_string(limit)).append(R"(,"query":)");
-    input.append(Json(queries[i]).dump(-1, ' ', false, Json::error_handler_t::replace)).append("}");
+    if (i < fixedQueries.size())
+      input.append(writtenFixedQueries()[i]).append("}");
+    else
+      input.append(written(queries[i])).append("}");
     expectAnswer(pim::run(search, [&] { return std::optional<std::string>(input); }), {"denied", "failed"});
   }
   endRun(contactsTyped);
