@@ -30,15 +30,19 @@ struct Remembered {
   std::deque<std::pair<std::size_t, std::string>> renderings;  // hash of the bytes, picture
 };
 
+void forgetRenderings();
+
 // A new world forgets the renderings of the last one: its pictures are its own.
 Remembered& remembered() {
   static Remembered r;
-  [[maybe_unused]] static const bool forgotten = (sim::onReset([] {
-                                                    std::lock_guard guard(remembered().mutex);
-                                                    remembered().renderings.clear();
-                                                  }),
-                                                  true);
+  [[maybe_unused]] static const bool forgotten = (sim::onReset(forgetRenderings), true);
   return r;
+}
+
+void forgetRenderings() {
+  auto& r = remembered();
+  std::lock_guard guard(r.mutex);
+  r.renderings.clear();
 }
 
 }  // namespace
