@@ -22,30 +22,24 @@ namespace {
 // Ends a run with the empty world again. A run that left it empty and did not move the clock left
 // only its counts and its cause, which are cleared; any other gets the empty world put in place
 // anew, which costs a twentieth of a run.
-class EmptyWorldAgain {
- public:
-  EmptyWorldAgain() = default;
-  EmptyWorldAgain(const EmptyWorldAgain&) = delete;
-  EmptyWorldAgain& operator=(const EmptyWorldAgain&) = delete;
-  ~EmptyWorldAgain() {
-    bool untouched = false;
-    {
-      auto guard = sim::lock();
-      untouched = sim::world().empty() && sim::clockNow() == sim::clockStart();
-      if (untouched) fuzz::clearRunTraces();
-    }
-    if (!untouched) fuzz::endRun();
-    // Either way the run ends with no counts, so that the next one starts from the same heap.
-    sim::resetCounts();
+void emptyWorldAgain() {
+  bool untouched = false;
+  {
+    auto guard = sim::lock();
+    untouched = sim::world().empty() && sim::clockNow() == sim::clockStart();
+    if (untouched) fuzz::clearRunTraces();
   }
-};
+  if (!untouched) fuzz::endRun();
+  // Either way the run ends with no counts, so that the next one starts from the same heap.
+  sim::resetCounts();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The empty world again at the end of each run: what `haptic`, `front` and `restore` leave in it
   // (the record, the remembered application) would otherwise pile up over millions of runs.
-  const EmptyWorldAgain end;
+  const fuzz::AtRunEnd<emptyWorldAgain> end;
   std::string_view all(reinterpret_cast<const char*>(data), size);
   while (!all.empty()) {
     auto nl = all.find('\n');

@@ -17,15 +17,6 @@ inline void endRun() {
   (void)ax::isProcessTrusted();
 }
 
-// Ends the run as endRun does when it goes out of scope, whichever way the run returns.
-class RunEnd {
- public:
-  RunEnd() = default;
-  RunEnd(const RunEnd&) = delete;
-  RunEnd& operator=(const RunEnd&) = delete;
-  ~RunEnd() { endRun(); }
-};
-
 // Takes out of a world kept from run to run what a command leaves in it, the record and the cause,
 // so that they are freed within the run that made them.
 inline void clearRunTraces() {
@@ -34,13 +25,19 @@ inline void clearRunTraces() {
   sim::clearCause();
 }
 
-// Clears the run's traces as clearRunTraces does when it goes out of scope.
-class RunTracesCleared {
+// Calls `end` when it goes out of scope, whichever way the run returns.
+template <void (*end)()>
+class AtRunEnd {
  public:
-  RunTracesCleared() = default;
-  RunTracesCleared(const RunTracesCleared&) = delete;
-  RunTracesCleared& operator=(const RunTracesCleared&) = delete;
-  ~RunTracesCleared() { clearRunTraces(); }
+  AtRunEnd() = default;
+  AtRunEnd(const AtRunEnd&) = delete;
+  AtRunEnd& operator=(const AtRunEnd&) = delete;
+  ~AtRunEnd() { end(); }
 };
+
+// Ends the run as endRun does.
+using RunEnd = AtRunEnd<endRun>;
+// Clears the run's traces as clearRunTraces does.
+using RunTracesCleared = AtRunEnd<clearRunTraces>;
 
 }  // namespace fuzz
